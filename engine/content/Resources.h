@@ -1,0 +1,60 @@
+#pragma once
+// Data assets and templates by resource path ("Actors/guard" is Resources/Actors/guard.json).
+// Everything loaded stays loaded for the life of the process, so pointers to assets never dangle.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Expected.h"
+#include "engine/scene/Asset.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+class Resources {
+public:
+    /// The folder that resource paths are relative to (the content's "Resources" folder).
+    static void SetRoot(std::filesystem::path root);
+    static const std::filesystem::path& Root();
+
+    /// The asset at `path`, loaded on first use. A file with a fault is an error with its path and
+    /// the JSON location of the fault.
+    static Expected<Asset*> LoadAsset(std::string_view path);
+    /// The template at `path`: an object tree that Instantiate copies.
+    static Expected<const SceneObject*> LoadTemplate(std::string_view path);
+
+    /// The asset at `path` if it is a T; nullptr (and a warning) otherwise.
+    template <class T>
+    static T* Load(std::string_view path) {
+        auto a = LoadAsset(path);
+        if (!a) {
+            Warn(a.message());
+            return nullptr;
+        }
+        return dynamic_cast<T*>(*a);
+    }
+
+    /// Every asset of type T (or a type derived from it) in a resource folder and its subfolders,
+    /// ordered by path. Files with faults are skipped with a warning; templates are not assets.
+    template <class T>
+    static std::vector<T*> LoadAll(std::string_view folder) {
+        std::vector<T*> out;
+        for (Asset* a : LoadAllAssets(folder))
+            if (auto* t = dynamic_cast<T*>(a)) out.push_back(t);
+        return out;
+    }
+    static std::vector<Asset*> LoadAllAssets(std::string_view folder);
+
+    /// Forgets every loaded asset and template. Only for tests: pointers handed out before dangle.
+    static void UnloadAllForTests();
+
+private:
+    static void Warn(const std::string& message);
+    static Expected<Asset*> LoadAssetFile(std::string_view path);
+    static Expected<const SceneObject*> LoadTemplateFile(std::string_view path);
+};
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#include "engine/core/Handle.h"
+
+namespace engine {
+namespace detail {
+std::vector<HandleSlot>& HandleSlots() {
+    static std::vector<HandleSlot> slots(1);  // slot 0 is never handed out
+    return slots;
+}
+namespace {
+std::vector<std::uint32_t>& FreeSlots() {
+    static std::vector<std::uint32_t> free;
+    return free;
+}
+}  // namespace
+}  // namespace detail
+
+Trackable::Trackable() {
+    auto& slots = detail::HandleSlots();
+    auto& free = detail::FreeSlots();
+    if (!free.empty()) {
+        index_ = free.back();
+        free.pop_back();
+    } else {
+        index_ = static_cast<std::uint32_t>(slots.size());
+        slots.emplace_back();
+    }
+    slots[index_].target = this;
+    generation_ = slots[index_].generation;
+}
+
+Trackable::~Trackable() { ReleaseHandle(); }
+
+void Trackable::ReleaseHandle() {
+    if (!alive_) return;
+    alive_ = false;
+    auto& slot = detail::HandleSlots()[index_];
+    slot.target = nullptr;
+    // Generation 0 means "none" in a Ref, so it is skipped when the counter wraps.
+    if (++slot.generation == 0) slot.generation = 1;
+    detail::FreeSlots().push_back(index_);
+}
+
+}  // namespace engine

@@ -1,0 +1,11 @@
+#pragma once
+
+/// The whole math library in one include: scalar helpers, 2D and 3D vectors, rotations, boxes and
+/// colours.
+
+#include "engine/math/Bounds.h"
+#include "engine/math/Color.h"
+#include "engine/math/Mathf.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"

@@ -1,0 +1,32 @@
+#pragma once
+// A data asset: authored data loaded from a resource folder, shared process-wide. Assets are never
+// unloaded, so plain pointers to them stay valid for the life of the process.
+#include <string>
+
+#include "engine/core/Handle.h"
+
+namespace engine {
+
+class TypeInfo;
+
+class Asset : public Trackable {
+public:
+    ~Asset() override = default;
+
+    /// The file name without folder and extension ("guard" for "Actors/guard").
+    const std::string& name() const { return name_; }
+    /// The resource path it was loaded from ("Actors/guard").
+    const std::string& path() const { return path_; }
+    const TypeInfo* type() const { return type_; }
+
+    /// Called once, after the asset's fields were read.
+    virtual void OnAssetLoaded() {}
+
+private:
+    friend class Resources;
+    std::string name_;
+    std::string path_;
+    const TypeInfo* type_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+// An inspector event: a callback whose listeners are bound in content files, each binding naming an
+// object of the scene, a component type on it and a method of that type (with an optional fixed
+// argument). Code may add listeners too. Raising calls the bound methods first, in file order, then
+// the code listeners.
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Callback.h"
+#include "engine/scene/TypeRegistry.h"
+
+namespace engine {
+
+class SceneObject;
+
+struct EventBinding {
+    Ref<SceneObject> target;
+    const TypeInfo* component = nullptr;
+    const MethodInfo* method = nullptr;
+    /// The fixed argument, when the binding gives one; otherwise the event's first argument is
+    /// passed to a method that takes one.
+    Value argument;
+    bool has_argument = false;
+};
+
+namespace detail {
+void CallBinding(const EventBinding& binding, const Value& dynamic_argument);
+
+template <class A>
+Value ToValue(const A& a) {
+    using D = std::decay_t<A>;
+    if constexpr (std::is_same_v<D, bool>) return a;
+    else if constexpr (std::is_enum_v<D>) return static_cast<int>(a);
+    else if constexpr (std::is_integral_v<D>) return static_cast<int>(a);
+    else if constexpr (std::is_floating_point_v<D>) return static_cast<float>(a);
+    else if constexpr (std::is_convertible_v<const D&, std::string>) return std::string(a);
+    else return std::monostate{};
+}
+}  // namespace detail
+
+template <class... Args>
+class InspectorEvent {
+public:
+    std::vector<EventBinding> bindings;
+
+    ListenerId AddListener(typename Callback<Args...>::Function fn) { return listeners_.Add(std::move(fn)); }
+    ListenerId AddListener(Trackable& owner, typename Callback<Args...>::Function fn) {
+        return listeners_.Add(owner, std::move(fn));
+    }
+    void RemoveListener(ListenerId id) { listeners_.Remove(id); }
+
+    bool HasListeners() const { return !bindings.empty() || listeners_.HasListeners(); }
+
+    template <class... A>
+    void Invoke(A&&... args) {
+        if (!bindings.empty()) {
+            Value dynamic;
+            if constexpr (sizeof...(A) > 0) dynamic = FirstValue(args...);
+            // A bound method may change the bindings; work over the ones present now.
+            const std::size_t n = bindings.size();
+            for (std::size_t i = 0; i < n && i < bindings.size(); ++i) {
+                EventBinding b = bindings[i];
+                detail::CallBinding(b, dynamic);
+            }
+        }
+        listeners_.Invoke(args...);
+    }
+
+private:
+    template <class F, class... R>
+    static Value FirstValue(const F& first, const R&...) {
+        return detail::ToValue(first);
+    }
+
+    Callback<Args...> listeners_;
+};
+
+}  // namespace engine

@@ -1,0 +1,145 @@
+#include "engine/scene/Runtime.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/Time.h"
+
+namespace engine {
+
+void RegisterEngineTypes() {
+    RegisterComponent<Transform>("Transform")
+        .Field("local_position", &Transform::local_position)
+        .Field("local_rotation", &Transform::local_rotation)
+        .Field("local_scale", &Transform::local_scale);
+}
+
+Runtime::Runtime() {
+    RegisterEngineTypes();
+    Time::Reset();
+    Input::Reset();
+    Routines::Clear();
+    instance_ = this;
+}
+
+Runtime::~Runtime() {
+    scene_.reset();
+    Routines::Clear();
+    if (instance_ == this) instance_ = nullptr;
+}
+
+void Runtime::SetScene(std::unique_ptr<Scene> scene) {
+    has_pending_load_ = false;
+    // The old scene goes first, so that what it registered is gone before the new one registers.
+    scene_.reset();
+    step_accumulator_ = 0;
+    scene_ = std::move(scene);
+    if (!scene_) return;
+    scene_->Start();
+    onSceneLoaded.Invoke(*scene_);
+}
+
+Status Runtime::LoadSceneNow(std::string_view name) {
+    if (!source_) return MakeError("no scene source to load \"" + std::string(name) + "\" from");
+    auto loaded = source_->Load(name);
+    if (!loaded) return loaded.error();
+    std::unique_ptr<Scene> next = std::move(loaded).value();
+    next->SetBuildIndex(BuildIndexOf(name));
+    SetScene(std::move(next));
+    return {};
+}
+
+bool Runtime::CanLoadScene(std::string_view name) const { return source_ && source_->CanLoad(name); }
+
+int Runtime::BuildIndexOf(std::string_view name) const {
+    if (!source_) return -1;
+    const auto& list = source_->BuildList();
+    auto it = std::find(list.begin(), list.end(), name);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+bool Runtime::LoadScene(std::string_view name) {
+    if (!CanLoadScene(name)) {
+        Log::Warning("scene \"" + std::string(name) + "\" cannot be loaded: it is not in the build list");
+        return false;
+    }
+    pending_load_ = std::string(name);
+    has_pending_load_ = true;
+    return true;
+}
+
+bool Runtime::LoadScene(int build_index) {
+    if (!source_ || build_index < 0 || build_index >= static_cast<int>(source_->BuildList().size())) {
+        Log::Warning("scene " + std::to_string(build_index) + " cannot be loaded: no such build index");
+        return false;
+    }
+    return LoadScene(source_->BuildList()[static_cast<std::size_t>(build_index)]);
+}
+
+int Runtime::AddStepHook(StepHook hook) {
+    step_hooks_.push_back({++next_hook_id_, std::move(hook)});
+    return next_hook_id_;
+}
+
+void Runtime::RemoveStepHook(int id) {
+    std::erase_if(step_hooks_, [id](const Hook& h) { return h.id == id; });
+}
+
+void Runtime::Frame(float frame_duration) {
+    Time::BeginFrame(frame_duration);
+    Input::BeginFrame(frame_duration);
+    Scene* s = scene_.get();
+    if (s) {
+        s->RunFirstFrames();
+
+        const double step = Time::StepDuration();
+        step_accumulator_ += std::min<double>(Time::FrameDuration(), max_physics_time_per_frame);
+        // The small slack keeps float frame durations that add up to a whole step from missing it.
+        while (step_accumulator_ + step * 1e-6 >= step) {
+            step_accumulator_ -= step;
+            Time::SetInStep(true);
+            s->RunFixedUpdates();
+            for (std::size_t i = 0; i < step_hooks_.size(); ++i) step_hooks_[i].fn(static_cast<float>(step));
+            Time::SetInStep(false);
+        }
+        if (step_accumulator_ < 0) step_accumulator_ = 0;
+
+        s->RunUpdates();
+    }
+    Routines::Tick();
+    if (s) {
+        s->RunLateUpdates();
+        s->FlushDestroys();
+    }
+    if (has_pending_load_) {
+        has_pending_load_ = false;
+        const std::string name = std::move(pending_load_);
+        if (Status st = LoadSceneNow(name); !st)
+            Log::Warning("scene \"" + name + "\" could not be loaded: " + st.message());
+    }
+}
+
+Scene* ActiveScene() { return Runtime::Get() ? Runtime::Get()->scene() : nullptr; }
+
+SceneObject* Instantiate(const SceneObject& original, SceneObject* parent) {
+    Scene* s = parent && parent->scene() ? parent->scene() : ActiveScene();
+    return s ? &s->Instantiate(original, parent) : nullptr;
+}
+
+SceneObject* Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation, SceneObject* parent) {
+    Scene* s = parent && parent->scene() ? parent->scene() : ActiveScene();
+    return s ? &s->Instantiate(original, position, rotation, parent) : nullptr;
+}
+
+void Destroy(SceneObject* object) {
+    if (object && object->scene()) object->scene()->Destroy(*object);
+}
+
+void Destroy(Component* component) {
+    if (component && component->scene()) component->scene()->Destroy(*component);
+}
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#pragma once
+// The frame loop and the running scene. One Runtime exists while the game (or a test) runs.
+//
+// One frame: the first-frame steps of components that have not had one → physics steps (each: the
+// components' physics step, then the step hooks such as the physics simulation and its trigger
+// contacts) → frame updates → timed routines and delayed calls that are due → late updates →
+// end-of-frame destroys → a requested scene load.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Callback.h"
+#include "engine/core/Expected.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+/// Where scenes come from: the content library reads them from files; tests may build them in code.
+class SceneSource {
+public:
+    virtual ~SceneSource() = default;
+    /// Scene names in build order; a scene's position is its build index.
+    virtual const std::vector<std::string>& BuildList() const = 0;
+    virtual bool CanLoad(std::string_view name) const = 0;
+    /// A complete scene that has not started yet, or why it could not be made.
+    virtual Expected<std::unique_ptr<Scene>> Load(std::string_view name) = 0;
+};
+
+class Runtime {
+public:
+    /// Resets the clock and the input state and becomes the instance.
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime* Get() { return instance_; }
+
+    void SetSceneSource(SceneSource* source) { source_ = source; }
+    SceneSource* scene_source() const { return source_; }
+
+    /// The running scene (nullptr before the first one).
+    Scene* scene() const { return scene_.get(); }
+    /// Replaces the running scene at once and starts the new one.
+    void SetScene(std::unique_ptr<Scene> scene);
+    /// Loads a scene from the source at once; on failure the running scene stays.
+    Status LoadSceneNow(std::string_view name);
+
+    /// Asks for a scene to replace the running one at the end of this frame. False (and nothing
+    /// happens) when the name or index is unknown.
+    bool LoadScene(std::string_view name);
+    bool LoadScene(int build_index);
+    bool CanLoadScene(std::string_view name) const;
+    /// Build index of a scene name, or -1.
+    int BuildIndexOf(std::string_view name) const;
+
+    /// Runs one frame of `frame_duration` seconds of real time.
+    void Frame(float frame_duration);
+
+    /// Runs after the components' physics step, every physics step, with the step duration.
+    using StepHook = std::function<void(float step)>;
+    int AddStepHook(StepHook hook);
+    void RemoveStepHook(int id);
+
+    /// Game time a single frame may feed into physics steps; a longer frame is cut to this, so a
+    /// stall never turns into a burst of steps. 1/3 s by default.
+    float max_physics_time_per_frame = 1.0f / 3.0f;
+
+    /// Raised after a scene was loaded and started.
+    Callback<Scene&> onSceneLoaded;
+
+private:
+    static inline Runtime* instance_ = nullptr;
+    SceneSource* source_ = nullptr;
+    std::unique_ptr<Scene> scene_;
+    std::string pending_load_;
+    bool has_pending_load_ = false;
+    double step_accumulator_ = 0;
+    struct Hook {
+        int id;
+        StepHook fn;
+    };
+    std::vector<Hook> step_hooks_;
+    int next_hook_id_ = 0;
+};
+
+/// The running scene, or nullptr.
+Scene* ActiveScene();
+/// Copies a template or scene object into `parent`'s scene (or the running scene).
+SceneObject* Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+SceneObject* Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
+                         SceneObject* parent = nullptr);
+/// Destroys at the end of the frame.
+void Destroy(SceneObject* object);
+void Destroy(Component* component);
+
+/// Registers the engine's own component types (Transform and friends). Idempotent.
+void RegisterEngineTypes();
+
+}  // namespace engine

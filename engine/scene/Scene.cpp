@@ -1,0 +1,351 @@
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/scene/Contexts.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/TypeRegistry.h"
+
+namespace engine {
+
+Scene::Scene(std::string name) : name_(std::move(name)), root_(std::make_unique<SceneObject>("")) {
+    root_->is_scene_root_ = true;
+    root_->scene_ = this;
+}
+
+Scene::~Scene() {
+    // Everything is switched off first (OnDisable), then destroyed (OnDestroy), as at the end of a
+    // frame, so registries that components keep are emptied in the usual way.
+    root_->SetActiveInHierarchyRecursive(false);
+    while (!root_->children_.empty()) DestroyNow(*root_->children_.back());
+    FlushDestroys();
+}
+
+void Scene::Attach(std::unique_ptr<SceneObject> tree, SceneObject* parent) {
+    SceneObject* target = (parent && parent->scene_ == this && parent->alive()) ? parent : root_.get();
+    SceneObject& ref = *tree;
+    ref.parent_ = target;
+    ref.SetSceneRecursive(this);
+    target->children_.push_back(std::move(tree));
+    ref.SetActiveInHierarchyRecursive(target->active_in_hierarchy_);
+}
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+    auto object = std::make_unique<SceneObject>(std::move(name));
+    SceneObject& ref = *object;
+    Attach(std::move(object), parent);
+    return ref;
+}
+
+SceneObject& Scene::Adopt(std::unique_ptr<SceneObject> root) {
+    SceneObject& ref = *root;
+    Attach(std::move(root), nullptr);
+    return ref;
+}
+
+std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& source, CopyContext& ctx,
+                                              std::vector<std::pair<const Component*, Component*>>& pairs) {
+    auto copy = std::make_unique<SceneObject>(source.name_);
+    copy->tag_ = source.tag_;
+    copy->layer_ = source.layer_;
+    copy->active_self_ = source.active_self_;
+    ctx.Map(&source, copy.get());
+    const Transform& st = *source.transform_;
+    Transform& ct = *copy->transform_;
+    ct.local_position = st.local_position;
+    ct.local_rotation = st.local_rotation;
+    ct.local_scale = st.local_scale;
+    ctx.Map(&st, &ct);
+    for (const auto& c : source.components_) {
+        if (c.get() == &st || !c->alive()) continue;
+        const TypeInfo* type = c->type_;
+        if (!type || !type->create_component) {
+            Log::Warning("copy of " + source.Path() + " leaves out a component of a type that is not registered");
+            continue;
+        }
+        Component& added = copy->Attach(type->CreateComponent(), c->phases_, type);
+        added.enabled_ = c->enabled_;
+        ctx.Map(c.get(), &added);
+        pairs.emplace_back(c.get(), &added);
+    }
+    for (const auto& child : source.children_) {
+        if (!child->alive()) continue;
+        std::unique_ptr<SceneObject> cc = CloneTree(*child, ctx, pairs);
+        cc->parent_ = copy.get();
+        copy->children_.push_back(std::move(cc));
+    }
+    return copy;
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& original, SceneObject* parent) {
+    CopyContext ctx;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    std::unique_ptr<SceneObject> copy = CloneTree(original, ctx, pairs);
+    // Fields are copied once every part of the copy exists, so references can be pointed into it.
+    for (auto [from, to] : pairs) {
+        for (const FieldInfo* f : to->type_->AllFields())
+            f->copy(static_cast<void*>(to), static_cast<const void*>(from), ctx);
+    }
+    SceneObject& ref = *copy;
+    Attach(std::move(copy), parent);
+    return ref;
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
+                                SceneObject* parent) {
+    CopyContext ctx;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    std::unique_ptr<SceneObject> copy = CloneTree(original, ctx, pairs);
+    for (auto [from, to] : pairs) {
+        for (const FieldInfo* f : to->type_->AllFields())
+            f->copy(static_cast<void*>(to), static_cast<const void*>(from), ctx);
+    }
+    SceneObject& ref = *copy;
+    SceneObject* target = (parent && parent->scene_ == this) ? parent : root_.get();
+    // Place it before it enters the scene, so its creation steps see where it is.
+    ref.parent_ = target;
+    ref.transform_->SetPosition(position);
+    ref.transform_->SetRotation(rotation);
+    ref.parent_ = nullptr;
+    Attach(std::move(copy), target);
+    return ref;
+}
+
+void Scene::Destroy(SceneObject& object) {
+    if (!object.alive() || object.pending_destroy_ || object.is_scene_root_ || object.scene_ != this) return;
+    object.pending_destroy_ = true;
+    pending_objects_.emplace_back(&object);
+}
+
+void Scene::Destroy(Component& component) {
+    if (!component.alive() || component.destroying_ || &component == component.object_->transform_) return;
+    component.destroying_ = true;
+    pending_components_.emplace_back(&component);
+}
+
+void Scene::FlushDestroys() {
+    while (!pending_objects_.empty() || !pending_components_.empty()) {
+        std::vector<Ref<SceneObject>> objects;
+        objects.swap(pending_objects_);
+        for (auto& r : objects)
+            if (SceneObject* o = r.get()) DestroyNow(*o);
+        std::vector<Ref<Component>> components;
+        components.swap(pending_components_);
+        for (auto& r : components)
+            if (Component* c = r.get()) DestroyComponentNow(*c);
+    }
+    CompactPhases();
+}
+
+namespace {
+template <class F>
+void ForEachInTree(SceneObject& o, const F& f) {
+    f(o);
+    for (std::size_t i = 0; i < o.children().size(); ++i) ForEachInTree(*o.children()[i], f);
+}
+}  // namespace
+
+void Scene::DestroyNow(SceneObject& object) {
+    // Switched off (OnDisable, routines stopped), then OnDestroy on everything that was created,
+    // then every handle released so references read as none, then freed.
+    object.SetActiveInHierarchyRecursive(false);
+    ForEachInTree(object, [](SceneObject& o) {
+        o.pending_destroy_ = true;
+        for (std::size_t i = 0; i < o.components_.size(); ++i) {
+            Component& c = *o.components_[i];
+            Routines::StopAll(c);
+            c.destroying_ = true;
+            if (c.awake_ && c.alive()) c.OnDestroy();
+        }
+    });
+    ForEachInTree(object, [this](SceneObject& o) {
+        for (auto& c : o.components_) {
+            if (c->start_slot_ >= 0) first_frame_[static_cast<std::size_t>(c->start_slot_)] = nullptr;
+            c->start_slot_ = -1;
+            RemoveFromPhases(*c);
+            c->ReleaseHandle();
+        }
+        o.ReleaseHandle();
+    });
+    std::unique_ptr<SceneObject> owned = object.Detach();
+}
+
+void Scene::DestroyComponentNow(Component& component) {
+    if (component.live_) MakeNotLive(component);
+    Routines::StopAll(component);
+    if (component.awake_) component.OnDestroy();
+    if (component.start_slot_ >= 0) first_frame_[static_cast<std::size_t>(component.start_slot_)] = nullptr;
+    component.start_slot_ = -1;
+    RemoveFromPhases(component);
+    component.ReleaseHandle();
+    auto& list = component.object_->components_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == &component; });
+    if (it != list.end()) list.erase(it);
+}
+
+SceneObject* Scene::Find(std::string_view path) const { return root_->Find(path); }
+
+namespace {
+void CollectTagged(const SceneObject& o, std::string_view tag, std::vector<SceneObject*>& out, bool first_only) {
+    if (!o.active_in_hierarchy()) return;
+    if (o.CompareTag(tag)) {
+        out.push_back(const_cast<SceneObject*>(&o));
+        if (first_only) return;
+    }
+    for (const auto& c : o.children()) {
+        if (first_only && !out.empty()) return;
+        CollectTagged(*c, tag, out, first_only);
+    }
+}
+}  // namespace
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> found;
+    for (const auto& r : roots()) {
+        CollectTagged(*r, tag, found, true);
+        if (!found.empty()) return found.front();
+    }
+    return nullptr;
+}
+
+void Scene::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
+    for (const auto& r : roots()) CollectTagged(*r, tag, out, false);
+}
+
+void Scene::Start() {
+    if (started_) return;
+    started_ = true;
+    root_->SetActiveInHierarchyRecursive(true);
+}
+
+void Scene::ObjectActivated(SceneObject& object) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        if (!object.active_in_hierarchy_) return;  // a hook switched the object off again
+        Component& c = *object.components_[i];
+        if (c.destroying_ || !c.alive()) continue;
+        if (!c.awake_) {
+            c.awake_ = true;
+            c.Awake();
+        }
+        if (c.enabled_ && !c.live_ && object.active_in_hierarchy_ && !c.destroying_) MakeLive(c);
+    }
+}
+
+void Scene::ObjectDeactivated(SceneObject& object) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (c.live_) MakeNotLive(c);
+        Routines::StopAll(c);
+    }
+}
+
+void Scene::ComponentAttached(Component& component) {
+    SceneObject& object = *component.object_;
+    if (!object.active_in_hierarchy_) return;
+    component.awake_ = true;
+    component.Awake();
+    if (component.enabled_ && !component.live_ && object.active_in_hierarchy_ && component.alive())
+        MakeLive(component);
+}
+
+void Scene::MakeLive(Component& c) {
+    c.live_ = true;
+    c.OnEnable();
+    if (!c.live_) return;  // OnEnable switched it off again
+    if (!c.started_) {
+        if (c.start_slot_ < 0) {
+            c.start_slot_ = static_cast<std::int32_t>(first_frame_.size());
+            first_frame_.push_back(&c);
+        }
+    } else {
+        AddToPhases(c);
+    }
+}
+
+void Scene::MakeNotLive(Component& c) {
+    c.live_ = false;
+    RemoveFromPhases(c);
+    if (c.start_slot_ >= 0) {
+        first_frame_[static_cast<std::size_t>(c.start_slot_)] = nullptr;
+        c.start_slot_ = -1;
+    }
+    c.OnDisable();
+}
+
+void Scene::AddToPhases(Component& c) {
+    for (int k = 0; k < 3; ++k) {
+        const bool wants = (c.phases_ & (k == 0 ? Component::kUpdate : k == 1 ? Component::kFixedUpdate
+                                                                                : Component::kLateUpdate)) != 0;
+        if (wants && c.slot_[k] < 0) {
+            c.slot_[k] = static_cast<std::int32_t>(phases_[k].size());
+            phases_[k].push_back(&c);
+        }
+    }
+}
+
+void Scene::RemoveFromPhases(Component& c) {
+    for (int k = 0; k < 3; ++k) {
+        if (c.slot_[k] < 0) continue;
+        phases_[k][static_cast<std::size_t>(c.slot_[k])] = nullptr;
+        c.slot_[k] = -1;
+        ++holes_[k];
+    }
+}
+
+void Scene::CompactPhases() {
+    for (int k = 0; k < 3; ++k) {
+        if (holes_[k] == 0) continue;
+        auto& list = phases_[k];
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < list.size(); ++r) {
+            if (!list[r]) continue;
+            list[r]->slot_[k] = static_cast<std::int32_t>(w);
+            list[w++] = list[r];
+        }
+        list.resize(w);
+        holes_[k] = 0;
+    }
+}
+
+void Scene::RunFirstFrames() {
+    // Components that become live during this pass get their first frame in it too.
+    for (std::size_t i = 0; i < first_frame_.size(); ++i) {
+        Component* c = first_frame_[i];
+        if (!c) continue;
+        first_frame_[i] = nullptr;
+        c->start_slot_ = -1;
+        c->started_ = true;
+        c->Start();
+        if (c->live_) AddToPhases(*c);
+    }
+    first_frame_.clear();
+}
+
+void Scene::RunPhase(int phase) {
+    // Indices, not iterators: an update may switch components on, which appends to the list.
+    auto& list = phases_[phase];
+    switch (phase) {
+        case 0:
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (Component* c = list[i]) c->Update();
+            break;
+        case 1:
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (Component* c = list[i]) c->FixedUpdate();
+            break;
+        default:
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (Component* c = list[i]) c->LateUpdate();
+            break;
+    }
+}
+
+int Scene::PhaseCount(int phase) const {
+    int n = 0;
+    for (const Component* c : phases_[phase]) n += c ? 1 : 0;
+    return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+#pragma once
+// A scene: the tree of scene objects that is running, and the lists the frame loop walks.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+
+namespace engine {
+
+class Scene {
+public:
+    explicit Scene(std::string name = "Scene");
+    /// Destroys every object at once, with their OnDisable and OnDestroy.
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    int build_index() const { return build_index_; }
+    void SetBuildIndex(int index) { build_index_ = index; }
+
+    /// A new active object, a root of the scene or the last child of `parent`. In a started scene
+    /// its creation steps run before this returns.
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    /// Copies a template or any scene object (with its children and components' authored fields)
+    /// into this scene. References inside the copy point into the copy.
+    SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    SceneObject& Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
+                             SceneObject* parent = nullptr);
+    /// Moves a tree built outside every scene (by the content loader) into this scene as a root.
+    SceneObject& Adopt(std::unique_ptr<SceneObject> root);
+
+    /// Destroys the object (and its children) at the end of the frame.
+    void Destroy(SceneObject& object);
+    /// Removes the component at the end of the frame. A transform cannot be removed.
+    void Destroy(Component& component);
+    /// Runs the pending destroys now (the frame loop does this at the end of a frame).
+    void FlushDestroys();
+
+    /// The scene's top-level objects, in order.
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return root_->children(); }
+    /// The object at a path "/Root/Child" (a leading '/' is optional); first match.
+    SceneObject* Find(std::string_view path) const;
+    /// First active object with `tag`, or nullptr.
+    SceneObject* FindWithTag(std::string_view tag) const;
+    /// Every active object with `tag`, in hierarchy order.
+    void FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
+    /// First component of type T in hierarchy order; only active objects unless `include_inactive`.
+    template <class T>
+    T* FindFirst(bool include_inactive = false) const {
+        for (const auto& r : roots())
+            if (T* t = r->GetComponentInChildren<T>(include_inactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void FindAll(std::vector<T*>& out, bool include_inactive = false) const {
+        for (const auto& r : roots()) r->GetComponentsInChildren<T>(out, include_inactive);
+    }
+
+    /// Runs the creation steps of everything in the scene; from then on objects that enter it are
+    /// created at once. The frame loop calls it when the scene becomes the running one.
+    void Start();
+    bool started() const { return started_; }
+
+    // The frame phases, in the order the frame loop calls them.
+    void RunFirstFrames();
+    void RunFixedUpdates() { RunPhase(1); }
+    void RunUpdates() { RunPhase(0); }
+    void RunLateUpdates() { RunPhase(2); }
+
+    /// Number of components waiting in each update list (for tests and statistics).
+    int PhaseCount(int phase) const;
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    void ObjectActivated(SceneObject& object);
+    void ObjectDeactivated(SceneObject& object);
+    void ComponentAttached(Component& component);
+    void MakeLive(Component& component);
+    void MakeNotLive(Component& component);
+    void AddToPhases(Component& component);
+    void RemoveFromPhases(Component& component);
+    void DestroyNow(SceneObject& object);
+    void DestroyComponentNow(Component& component);
+    void RunPhase(int phase);
+    void CompactPhases();
+    void Attach(std::unique_ptr<SceneObject> tree, SceneObject* parent);
+    static std::unique_ptr<SceneObject> CloneTree(const SceneObject& source, class CopyContext& ctx,
+                                                  std::vector<std::pair<const Component*, Component*>>& pairs);
+
+    std::string name_;
+    int build_index_ = -1;
+    bool started_ = false;
+    std::unique_ptr<SceneObject> root_;
+    std::vector<Component*> phases_[3];
+    int holes_[3] = {0, 0, 0};
+    std::vector<Component*> first_frame_;
+    std::vector<Ref<SceneObject>> pending_objects_;
+    std::vector<Ref<Component>> pending_components_;
+};
+
+}  // namespace engine

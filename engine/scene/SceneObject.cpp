@@ -1,0 +1,172 @@
+#include "engine/scene/SceneObject.h"
+
+#include <algorithm>
+
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
+
+namespace engine {
+
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) {
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    t->object_ = this;
+    t->phases_ = 0;
+    t->type_ = Types::Find<Transform>();
+    components_.push_back(std::move(t));
+}
+
+SceneObject::~SceneObject() {
+    // Children first, then components, each releasing its handle as it goes.
+    children_.clear();
+    components_.clear();
+}
+
+SceneObject* SceneObject::parent() const {
+    return (parent_ && !parent_->is_scene_root_) ? parent_ : nullptr;
+}
+
+SceneObject* SceneObject::child(int index) const {
+    if (index < 0 || index >= child_count()) return nullptr;
+    return children_[static_cast<std::size_t>(index)].get();
+}
+
+int SceneObject::sibling_index() const {
+    if (!parent_) return 0;
+    const auto& siblings = parent_->children_;
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+void SceneObject::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    const int from = sibling_index();
+    index = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
+    auto self = std::move(siblings[static_cast<std::size_t>(from)]);
+    siblings.erase(siblings.begin() + from);
+    siblings.insert(siblings.begin() + index, std::move(self));
+}
+
+bool SceneObject::IsDescendantOf(const SceneObject& other) const {
+    for (const SceneObject* o = parent_; o; o = o->parent_)
+        if (o == &other) return true;
+    return false;
+}
+
+std::unique_ptr<SceneObject> SceneObject::Detach() {
+    if (!parent_) return nullptr;
+    auto& siblings = parent_->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& c) { return c.get() == this; });
+    std::unique_ptr<SceneObject> self = std::move(*it);
+    siblings.erase(it);
+    parent_ = nullptr;
+    return self;
+}
+
+bool SceneObject::SetParent(SceneObject* new_parent, bool keep_world) {
+    if (is_scene_root_ || new_parent == this) return false;
+    if (new_parent && (new_parent->IsDescendantOf(*this) || new_parent->scene_ != scene_)) return false;
+    SceneObject* target = new_parent;
+    if (!target) {
+        if (!scene_) return parent_ == nullptr;  // a template's root stays a root
+        target = scene_->root_.get();
+    }
+    if (target == parent_) return true;
+
+    const Vector3 position = transform_->position();
+    const Quaternion rotation = transform_->rotation();
+    const Vector3 scale = transform_->lossy_scale();
+    std::unique_ptr<SceneObject> self;
+    if (parent_) {
+        self = Detach();
+    } else {
+        return false;  // a tree's root is owned by whoever made it, not by a parent
+    }
+    parent_ = target;
+    target->children_.push_back(std::move(self));
+    if (keep_world) {
+        transform_->SetPosition(position);
+        transform_->SetRotation(rotation);
+        const Vector3 ps = target->transform_->lossy_scale();
+        auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
+        transform_->local_scale = {div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)};
+        if (target->is_scene_root_) transform_->local_scale = scale;
+    }
+    SetActiveInHierarchyRecursive(target->active_in_hierarchy_);
+    return true;
+}
+
+SceneObject* SceneObject::Find(std::string_view path) const {
+    const SceneObject* at = this;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty()) continue;
+        const SceneObject* next = nullptr;
+        for (const auto& c : at->children_) {
+            if (c->name_ == part) {
+                next = c.get();
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        at = next;
+    }
+    return at == this ? nullptr : const_cast<SceneObject*>(at);
+}
+
+std::string SceneObject::Path() const {
+    if (is_scene_root_) return "/";
+    std::string path;
+    for (const SceneObject* o = this; o && !o->is_scene_root_; o = o->parent_) path.insert(0, "/" + o->name_);
+    return path;
+}
+
+int SceneObject::ComponentIndex(const Component& component) const {
+    for (std::size_t i = 0; i < components_.size(); ++i)
+        if (components_[i].get() == &component) return static_cast<int>(i);
+    return -1;
+}
+
+Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
+    const TypeInfo* type = component->type_ ? component->type_ : Types::Find(typeid(*component));
+    const std::uint8_t phases = type ? type->phases : std::uint8_t{Component::kAllPhases};
+    return Attach(std::move(component), phases, type);
+}
+
+Component& SceneObject::Attach(std::unique_ptr<Component> c, std::uint8_t phases, const TypeInfo* type) {
+    Component& ref = *c;
+    ref.object_ = this;
+    ref.phases_ = phases;
+    ref.type_ = type;
+    components_.push_back(std::move(c));
+    if (scene_) scene_->ComponentAttached(ref);
+    return ref;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (active_self_ == active || is_scene_root_) return;
+    active_self_ = active;
+    SetActiveInHierarchyRecursive(parent_ && parent_->active_in_hierarchy_);
+}
+
+void SceneObject::SetActiveInHierarchyRecursive(bool parent_active) {
+    const bool now = parent_active && active_self_ && scene_ != nullptr && alive();
+    if (now == active_in_hierarchy_) return;
+    active_in_hierarchy_ = now;
+    if (now) scene_->ObjectActivated(*this);
+    else if (scene_) scene_->ObjectDeactivated(*this);
+    // Indices, not iterators: a lifecycle hook may add or move children.
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->SetActiveInHierarchyRecursive(active_in_hierarchy_);
+}
+
+void SceneObject::SetSceneRecursive(Scene* scene) {
+    scene_ = scene;
+    for (auto& c : children_) c->SetSceneRecursive(scene);
+}
+
+}  // namespace engine
