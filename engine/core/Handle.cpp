@@ -3,13 +3,14 @@
 namespace engine {
 namespace detail {
 std::vector<HandleSlot>& HandleSlots() {
-    static std::vector<HandleSlot> slots(1);  // slot 0 is never handed out
-    return slots;
+    // Never destroyed: objects held by other statics may be torn down after it at exit.
+    static auto* slots = new std::vector<HandleSlot>(1);  // slot 0 is never handed out
+    return *slots;
 }
 namespace {
 std::vector<std::uint32_t>& FreeSlots() {
-    static std::vector<std::uint32_t> free;
-    return free;
+    static auto* free = new std::vector<std::uint32_t>();
+    return *free;
 }
 }  // namespace
 }  // namespace detail

@@ -1,0 +1,57 @@
+#include "engine/headless/HeadlessRunner.h"
+
+namespace engine {
+
+HeadlessRunner::HeadlessRunner() = default;
+
+HeadlessRunner::~HeadlessRunner() {
+    // The scene goes before the content that described it.
+    runtime_.SetScene(nullptr);
+    runtime_.SetSceneSource(nullptr);
+}
+
+Status HeadlessRunner::OpenContent(const std::filesystem::path& root) {
+    auto lib = ContentLibrary::Open(root);
+    if (!lib) return lib.error();
+    content_ = std::move(lib).value();
+    runtime_.SetSceneSource(content_.get());
+    return {};
+}
+
+Status HeadlessRunner::LoadScene(std::string_view name) { return runtime_.LoadSceneNow(name); }
+
+Status HeadlessRunner::LoadSceneFile(const std::filesystem::path& file) {
+    auto scene = engine::LoadSceneFile(file);
+    if (!scene) return scene.error();
+    runtime_.SetScene(std::move(scene).value());
+    return {};
+}
+
+void HeadlessRunner::Step(float duration) {
+    script_.ApplyDue(elapsed_);
+    runtime_.Frame(duration);
+    elapsed_ += duration;
+    ++frames_;
+}
+
+void HeadlessRunner::StepFrames(int frames) {
+    for (int i = 0; i < frames; ++i) Step();
+}
+
+void HeadlessRunner::RunFor(double seconds) {
+    const double end = elapsed_ + seconds;
+    while (elapsed_ + 1e-9 < end) Step();
+}
+
+void HeadlessRunner::Tap(Key key) {
+    Input::SetKey(key, true);
+    Input::SetKey(key, false);
+}
+
+void HeadlessRunner::Click(int button, Vector2 position) {
+    Input::SetPointer(position);
+    Input::SetMouseButton(button, true);
+    Input::SetMouseButton(button, false);
+}
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+// Runs scenes without a window: frames of chosen durations, with scripted input. The tests of every
+// subsystem and the command-line runner drive the game through it, deterministically.
+//
+//   engine::HeadlessRunner run;
+//   run.OpenContent("content");             // build list, scenes, resources
+//   run.LoadScene("Demo");
+//   run.Press(engine::Key::E);
+//   run.Step();                              // one frame of frame_duration seconds
+//   run.RunFor(2.0);                         // two seconds of frames
+#include <filesystem>
+#include <memory>
+
+#include "engine/content/ContentFiles.h"
+#include "engine/headless/InputScript.h"
+#include "engine/scene/Runtime.h"
+
+namespace engine {
+
+class HeadlessRunner {
+public:
+    HeadlessRunner();
+    ~HeadlessRunner();
+
+    /// Opens a content folder (build.json, Scenes/, Resources/) as the source of scenes.
+    Status OpenContent(const std::filesystem::path& root);
+    /// Loads a scene from the content at once and starts it.
+    Status LoadScene(std::string_view name);
+    /// Loads a scene file that need not be in the build list.
+    Status LoadSceneFile(const std::filesystem::path& file);
+    /// Runs a scene made in code.
+    void SetScene(std::unique_ptr<Scene> scene) { runtime_.SetScene(std::move(scene)); }
+
+    Runtime& runtime() { return runtime_; }
+    Scene* scene() const { return runtime_.scene(); }
+
+    /// Seconds of real time per frame (1/60 unless changed).
+    float frame_duration = 1.0f / 60.0f;
+
+    /// One frame; the script's due actions are applied first.
+    void Step() { Step(frame_duration); }
+    void Step(float duration);
+    void StepFrames(int frames);
+    /// Frames until `seconds` of real time have passed (the last frame may end a little later).
+    void RunFor(double seconds);
+    /// Real time since the runner started.
+    double elapsed() const { return elapsed_; }
+    long frames() const { return frames_; }
+
+    void SetScript(InputScript script) { script_ = std::move(script); }
+    InputScript& script() { return script_; }
+
+    // Input applied before the next frame.
+    void Press(Key key) { Input::SetKey(key, true); }
+    void Release(Key key) { Input::SetKey(key, false); }
+    void Tap(Key key);
+    void Pointer(Vector2 position) { Input::SetPointer(position); }
+    void MouseDown(int button) { Input::SetMouseButton(button, true); }
+    void MouseUp(int button) { Input::SetMouseButton(button, false); }
+    void Click(int button, Vector2 position);
+    void Scroll(Vector2 delta) { Input::AddScroll(delta); }
+
+private:
+    Runtime runtime_;
+    std::unique_ptr<ContentLibrary> content_;
+    InputScript script_;
+    double elapsed_ = 0;
+    long frames_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+// Scripted input for headless runs: what the player does, and when.
+//
+//   # lines starting with '#' are comments
+//   at 0.5 press E          key held from 0.5 s
+//   at 0.8 release E
+//   at 1.0 tap Space        pressed and released before the next frame
+//   at 1.0 pointer 400 300  pointer position in pixels (origin bottom-left)
+//   at 1.2 mouse down 0     mouse button 0, 1 or 2; "mouse up 0" releases it
+//   at 1.2 click 0 400 300  pointer moved there, button pressed and released
+//   at 2.0 scroll 0 -1      scroll by (x, y)
+//
+// Times are seconds of real time since the run started; an action is applied before the first frame
+// that starts at or after its time. Actions with the same time apply in file order.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Expected.h"
+#include "engine/input/Input.h"
+#include "engine/math/Vector2.h"
+
+namespace engine {
+
+struct InputAction {
+    enum class Kind { Press, Release, Tap, Pointer, MouseDown, MouseUp, Click, Scroll };
+    double time = 0;
+    Kind kind = Kind::Press;
+    Key key = Key::None;
+    int button = 0;
+    Vector2 vector;  // pointer position or scroll
+};
+
+class InputScript {
+public:
+    /// Parses a script; a fault names its line.
+    static Expected<InputScript> Parse(std::string_view text, const std::string& origin = "input script");
+    static Expected<InputScript> Load(const std::string& file);
+
+    void Add(InputAction action);
+    const std::vector<InputAction>& actions() const { return actions_; }
+
+    /// Applies every action due at `now` that has not been applied yet.
+    void ApplyDue(double now);
+    bool finished() const { return next_ >= actions_.size(); }
+
+private:
+    std::vector<InputAction> actions_;
+    std::size_t next_ = 0;
+};
+
+/// Applies one action to the input state.
+void ApplyInput(const InputAction& action);
+
+}  // namespace engine
