@@ -23,8 +23,8 @@ engine::Routine SayLines(Announcer& self) {
 engine::Routine SpawnAll(Spawner& self) {
     for (int i = 1; i <= self.count; ++i) {
         if (!self.prefab) co_return;
-        engine::SceneObject* copy = engine::Instantiate(*self.prefab, self.transform().position(),
-                                                        self.transform().rotation());
+        engine::SceneObject* copy =
+            engine::Instantiate(*self.prefab, self.transform().position(), self.transform().rotation());
         copy->SetName(self.prefab->name() + " " + std::to_string(i));
         Log::Info(self.object().name() + " made " + copy->name());
         co_await engine::Wait(self.interval);
@@ -32,7 +32,9 @@ engine::Routine SpawnAll(Spawner& self) {
 }
 }  // namespace
 
-void Announcer::Start() { StartRoutine(SayLines(*this)); }
+void Announcer::Start() {
+    StartRoutine(SayLines(*this));
+}
 
 void Walker::FixedUpdate() {
     engine::SceneObject* goal = target.get();
@@ -56,9 +58,13 @@ void Counter::Increment() {
     Log::Info(label + " is " + std::to_string(count_));
 }
 
-void Spawner::Start() { StartRoutine(SpawnAll(*this)); }
+void Spawner::Start() {
+    StartRoutine(SpawnAll(*this));
+}
 
-void Lifetime::Start() { Invoke("Expire", seconds); }
+void Lifetime::Start() {
+    Invoke("Expire", seconds);
+}
 
 void Lifetime::Expire() {
     Log::Info(object().name() + " fades away");
@@ -67,17 +73,25 @@ void Lifetime::Expire() {
 
 void RegisterDemoTypes() {
     engine::RegisterEngineTypes();
-    engine::RegisterComponent<Announcer>("Announcer").Field("lines", &Announcer::lines).Field("interval", &Announcer::interval);
-    engine::RegisterComponent<Walker>("Walker").Field("target", &Walker::target).Field("speed", &Walker::speed);
+    engine::RegisterComponent<Announcer>("Announcer")
+        .Field("lines", &Announcer::lines)
+        .Field("interval", &Announcer::interval);
+    engine::RegisterComponent<Walker>("Walker")
+        .Field("target", &Walker::target)
+        .Field("speed", &Walker::speed);
     engine::RegisterComponent<KeyListener>("KeyListener")
         .Field("key", &KeyListener::key)
         .Field("onPressed", &KeyListener::onPressed);
-    engine::RegisterComponent<Counter>("Counter").Field("label", &Counter::label).Method("Increment", &Counter::Increment);
+    engine::RegisterComponent<Counter>("Counter")
+        .Field("label", &Counter::label)
+        .Method("Increment", &Counter::Increment);
     engine::RegisterComponent<Spawner>("Spawner")
         .Field("prefab", &Spawner::prefab)
         .Field("count", &Spawner::count)
         .Field("interval", &Spawner::interval);
-    engine::RegisterComponent<Lifetime>("Lifetime").Field("seconds", &Lifetime::seconds).Method("Expire", &Lifetime::Expire);
+    engine::RegisterComponent<Lifetime>("Lifetime")
+        .Field("seconds", &Lifetime::seconds)
+        .Method("Expire", &Lifetime::Expire);
 }
 
 }  // namespace demo

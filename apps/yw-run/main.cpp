@@ -15,7 +15,8 @@
 namespace {
 int CountObjects(const engine::SceneObject& o) {
     int n = 1;
-    for (const auto& c : o.children()) n += CountObjects(*c);
+    for (const auto& c : o.children())
+        n += CountObjects(*c);
     return n;
 }
 }  // namespace
@@ -34,15 +35,17 @@ int main(int argc, char** argv) {
     app.add_option("--script", script_file, "input script: lines like \"at 1.5 press E\"");
     app.add_option("--seconds", seconds, "seconds of real time to run")->check(CLI::NonNegativeNumber);
     app.add_option("--frames", frames, "frames to run (instead of --seconds)")->check(CLI::NonNegativeNumber);
-    app.add_option("--frame-time", frame_time, "seconds per frame (default 1/60)")->check(CLI::PositiveNumber);
+    app.add_option("--frame-time", frame_time, "seconds per frame (default 1/60)")
+        ->check(CLI::PositiveNumber);
     app.add_option("--data-dir", data_dir, "persistent data folder (settings, saves)");
     app.set_version_flag("--version", std::string(engine::build::kVersion));
     CLI11_PARSE(app, argc, argv);
 
     if (!data_dir.empty()) engine::DataFolder::SetOverride(data_dir);
     engine::Log::AddSink([](engine::LogLevel level, std::string_view text) {
-        std::printf("t=%.3f %s%.*s\n", engine::Time::GameTime(), level == engine::LogLevel::Warning ? "warning: " : "",
-                    static_cast<int>(text.size()), text.data());
+        std::printf("t=%.3f %s%.*s\n", engine::Time::GameTime(),
+                    level == engine::LogLevel::Warning ? "warning: " : "", static_cast<int>(text.size()),
+                    text.data());
         std::fflush(stdout);
     });
 
@@ -74,11 +77,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     int objects = 0;
-    for (const auto& r : run.scene()->roots()) objects += CountObjects(*r);
-    std::printf("t=%.3f scene %s: %d objects\n", engine::Time::GameTime(), run.scene()->name().c_str(), objects);
+    for (const auto& r : run.scene()->roots())
+        objects += CountObjects(*r);
+    std::printf("t=%.3f scene %s: %d objects\n", engine::Time::GameTime(), run.scene()->name().c_str(),
+                objects);
 
-    if (frames > 0) run.StepFrames(static_cast<int>(frames));
-    else run.RunFor(seconds > 0 ? seconds : 5.0);
+    if (frames > 0)
+        run.StepFrames(static_cast<int>(frames));
+    else
+        run.RunFor(seconds > 0 ? seconds : 5.0);
 
     std::printf("t=%.3f stopped after %ld frames\n", engine::Time::GameTime(), run.frames());
     return 0;

@@ -12,7 +12,8 @@ using content::FileReader;
 using nlohmann::json;
 
 namespace {
-Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& origin, std::string fallback_name) {
+Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& origin,
+                                            std::string fallback_name) {
     FileReader reader(origin);
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {

@@ -15,14 +15,20 @@ int NestingDepth(std::string_view text) {
     bool in_string = false, escaped = false;
     for (char c : text) {
         if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
             continue;
         }
-        if (c == '"') in_string = true;
-        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}') --depth;
+        if (c == '"')
+            in_string = true;
+        else if (c == '[' || c == '{')
+            deepest = std::max(deepest, ++depth);
+        else if (c == ']' || c == '}')
+            --depth;
     }
     return deepest;
 }
@@ -60,16 +66,22 @@ Expected<std::string> ReadTextFile(const std::filesystem::path& file) {
     return s.str();
 }
 
-void FileReader::DeferObjectRef(std::string path, std::string location, std::function<Status(SceneObject&)> bind) {
+void FileReader::DeferObjectRef(std::string path, std::string location,
+                                std::function<Status(SceneObject&)> bind) {
     deferred_.push_back({std::move(path), std::move(location), std::move(bind)});
 }
 
-Expected<Asset*> FileReader::LoadAsset(std::string_view path) { return Resources::LoadAsset(path); }
+Expected<Asset*> FileReader::LoadAsset(std::string_view path) {
+    return Resources::LoadAsset(path);
+}
 
-Expected<const SceneObject*> FileReader::LoadTemplate(std::string_view path) { return Resources::LoadTemplate(path); }
+Expected<const SceneObject*> FileReader::LoadTemplate(std::string_view path) {
+    return Resources::LoadTemplate(path);
+}
 
 Status FileReader::RefuseReferences() const {
-    if (!deferred_.empty()) return MakeError(deferred_.front().location + ": a data asset cannot refer to scene objects");
+    if (!deferred_.empty())
+        return MakeError(deferred_.front().location + ": a data asset cannot refer to scene objects");
     return {};
 }
 
@@ -127,8 +139,8 @@ Status FileReader::ReadComponent(const json& j, SceneObject& object) {
 
 Status FileReader::BuildObject(const json& j, Scene& scene, SceneObject* parent) {
     if (!j.is_object()) return Fail("expected an object, got " + reflect::JsonKind(j));
-    static constexpr std::string_view kKeys[] = {"name",  "active",     "tag",      "layer",   "position",
-                                                 "rotation", "scale", "components", "children", "template"};
+    static constexpr std::string_view kKeys[] = {"name",     "active", "tag",        "layer",    "position",
+                                                 "rotation", "scale",  "components", "children", "template"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys)) {
             Scope s(*this, it.key());
@@ -151,7 +163,8 @@ Status FileReader::BuildObject(const json& j, Scene& scene, SceneObject* parent)
         Scope s(*this, "name");
         std::string name;
         if (Status st = reflect::Read(name, j["name"], *this); !st) return st;
-        if (name.empty() || name.find('/') != std::string::npos) return Fail("a name is not empty and has no '/'");
+        if (name.empty() || name.find('/') != std::string::npos)
+            return Fail("a name is not empty and has no '/'");
         object->SetName(std::move(name));
     }
     if (j.contains("tag")) {

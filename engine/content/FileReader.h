@@ -22,7 +22,8 @@ public:
     explicit FileReader(std::string origin, bool objects_allowed = true)
         : origin_(std::move(origin)), objects_allowed_(objects_allowed) {}
 
-    void DeferObjectRef(std::string path, std::string location, std::function<Status(SceneObject&)> bind) override;
+    void DeferObjectRef(std::string path, std::string location,
+                        std::function<Status(SceneObject&)> bind) override;
     Expected<Asset*> LoadAsset(std::string_view path) override;
     Expected<const SceneObject*> LoadTemplate(std::string_view path) override;
 

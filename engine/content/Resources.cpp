@@ -55,9 +55,15 @@ Expected<json> ReadResource(std::string_view path, std::string& origin) {
 
 }  // namespace
 
-void Resources::SetRoot(std::filesystem::path root) { C().root = std::move(root); }
-const std::filesystem::path& Resources::Root() { return C().root; }
-void Resources::Warn(const std::string& message) { Log::Warning(message); }
+void Resources::SetRoot(std::filesystem::path root) {
+    C().root = std::move(root);
+}
+const std::filesystem::path& Resources::Root() {
+    return C().root;
+}
+void Resources::Warn(const std::string& message) {
+    Log::Warning(message);
+}
 
 Expected<Asset*> Resources::LoadAsset(std::string_view path) {
     Cache& c = C();
@@ -86,7 +92,8 @@ Expected<Asset*> Resources::LoadAssetFile(std::string_view path) {
     std::unique_ptr<Asset> owned = type->create_asset();
     Asset* asset = owned.get();
     asset->path_ = std::string(path);
-    asset->name_ = asset->path_.substr(asset->path_.rfind('/') == std::string::npos ? 0 : asset->path_.rfind('/') + 1);
+    asset->name_ =
+        asset->path_.substr(asset->path_.rfind('/') == std::string::npos ? 0 : asset->path_.rfind('/') + 1);
     asset->type_ = type;
     // In the cache before its fields are read, so assets that refer to each other find it.
     c.assets.emplace(std::string(path), std::move(owned));
@@ -112,7 +119,8 @@ Expected<const SceneObject*> Resources::LoadTemplate(std::string_view path) {
     Cache& c = C();
     if (auto it = c.templates.find(path); it != c.templates.end()) return &*it->second->roots().front();
     if (auto it = c.failures.find(path); it != c.failures.end()) return MakeError(it->second);
-    if (c.loading_templates.count(path)) return MakeError("template \"" + std::string(path) + "\" contains itself");
+    if (c.loading_templates.count(path))
+        return MakeError("template \"" + std::string(path) + "\" contains itself");
     c.loading_templates.emplace(path);
     auto loaded = LoadTemplateFile(path);
     c.loading_templates.erase(c.loading_templates.find(path));
@@ -158,8 +166,10 @@ std::vector<Asset*> Resources::LoadAllAssets(std::string_view folder) {
     std::sort(paths.begin(), paths.end());
     for (const std::string& p : paths) {
         auto a = LoadAsset(p);
-        if (a) out.push_back(*a);
-        else if (a.message().find("is a template, not a data asset") == std::string::npos) Warn(a.message());
+        if (a)
+            out.push_back(*a);
+        else if (a.message().find("is a template, not a data asset") == std::string::npos)
+            Warn(a.message());
     }
     return out;
 }

@@ -39,14 +39,16 @@ public:
     }
 
     void RemoveAll() {
-        for (auto& l : listeners_) l->removed = true;
+        for (auto& l : listeners_)
+            l->removed = true;
         Compact();
     }
 
     /// Number of listeners that would run now (removed ones and those of destroyed owners excluded).
     int ListenerCount() const {
         int n = 0;
-        for (const auto& l : listeners_) n += l->Live() ? 1 : 0;
+        for (const auto& l : listeners_)
+            n += l->Live() ? 1 : 0;
         return n;
     }
     bool HasListeners() const { return ListenerCount() > 0; }

@@ -62,6 +62,8 @@ private:
     bool failed_ = false;
 };
 
-inline Error MakeError(std::string message) { return Error{std::move(message)}; }
+inline Error MakeError(std::string message) {
+    return Error{std::move(message)};
+}
 
 }  // namespace engine

@@ -29,7 +29,9 @@ Trackable::Trackable() {
     generation_ = slots[index_].generation;
 }
 
-Trackable::~Trackable() { ReleaseHandle(); }
+Trackable::~Trackable() {
+    ReleaseHandle();
+}
 
 void Trackable::ReleaseHandle() {
     if (!alive_) return;

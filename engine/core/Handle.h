@@ -3,8 +3,8 @@
 // table of (pointer, generation). A Ref<T> remembers the slot and the generation it saw, so once the
 // target is destroyed the slot's generation moves on and the Ref reads as none. Nothing can dangle,
 // and resolving a Ref is one array lookup.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 

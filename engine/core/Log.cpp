@@ -1,13 +1,15 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace engine {
 namespace {
 struct SinkEntry {
     int id;
-    Log::Sink sink;
+    // Shared, so that a line being delivered keeps a sink alive that removes itself meanwhile.
+    std::shared_ptr<Log::Sink> sink;
 };
 struct LogState {
     std::vector<SinkEntry> sinks;
@@ -29,14 +31,19 @@ void Log::Write(LogLevel level, std::string_view text) {
         }
         return;
     }
-    // A sink may add or remove sinks; deliver to the ones present when the line was written.
-    const std::size_t n = s.sinks.size();
-    for (std::size_t i = 0; i < n && i < s.sinks.size(); ++i) s.sinks[i].sink(level, text);
+    // A sink may add or remove sinks, itself included; deliver to the ones present when the line was
+    // written that are still attached when their turn comes.
+    const std::vector<SinkEntry> sinks = s.sinks;
+    for (const SinkEntry& e : sinks) {
+        const bool attached =
+            std::any_of(s.sinks.begin(), s.sinks.end(), [&](const SinkEntry& x) { return x.id == e.id; });
+        if (attached) (*e.sink)(level, text);
+    }
 }
 
 int Log::AddSink(Sink sink) {
     LogState& s = State();
-    s.sinks.push_back({s.next_id, std::move(sink)});
+    s.sinks.push_back({s.next_id, std::make_shared<Sink>(std::move(sink))});
     return s.next_id++;
 }
 
@@ -45,14 +52,18 @@ void Log::RemoveSink(int id) {
     std::erase_if(sinks, [id](const SinkEntry& e) { return e.id == id; });
 }
 
-void Log::SetFallback(std::FILE* stream) { State().fallback = stream; }
+void Log::SetFallback(std::FILE* stream) {
+    State().fallback = stream;
+}
 
 LogCapture::LogCapture()
     : id_(Log::AddSink([this](LogLevel level, std::string_view text) {
           lines_.push_back({level, std::string(text)});
       })) {}
 
-LogCapture::~LogCapture() { Log::RemoveSink(id_); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(id_);
+}
 
 bool LogCapture::Contains(std::string_view fragment) const {
     return std::any_of(lines_.begin(), lines_.end(),

@@ -18,7 +18,9 @@ Status HeadlessRunner::OpenContent(const std::filesystem::path& root) {
     return {};
 }
 
-Status HeadlessRunner::LoadScene(std::string_view name) { return runtime_.LoadSceneNow(name); }
+Status HeadlessRunner::LoadScene(std::string_view name) {
+    return runtime_.LoadSceneNow(name);
+}
 
 Status HeadlessRunner::LoadSceneFile(const std::filesystem::path& file) {
     auto scene = engine::LoadSceneFile(file);
@@ -35,12 +37,14 @@ void HeadlessRunner::Step(float duration) {
 }
 
 void HeadlessRunner::StepFrames(int frames) {
-    for (int i = 0; i < frames; ++i) Step();
+    for (int i = 0; i < frames; ++i)
+        Step();
 }
 
 void HeadlessRunner::RunFor(double seconds) {
     const double end = elapsed_ + seconds;
-    while (elapsed_ + 1e-9 < end) Step();
+    while (elapsed_ + 1e-9 < end)
+        Step();
 }
 
 void HeadlessRunner::Tap(Key key) {

@@ -11,9 +11,11 @@ std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
         std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r')
+            ++j;
         if (j > i) out.push_back(line.substr(i, j - i));
         i = j;
     }
@@ -63,7 +65,7 @@ Expected<InputScript> InputScript::Parse(std::string_view text, const std::strin
             return true;
         };
         if (verb == "press" || verb == "release" || verb == "tap") {
-            a.kind = verb == "press" ? InputAction::Kind::Press
+            a.kind = verb == "press"     ? InputAction::Kind::Press
                      : verb == "release" ? InputAction::Kind::Release
                                          : InputAction::Kind::Tap;
             if (!key(3)) return fail("expected a key name after \"" + std::string(verb) + "\"");
@@ -99,33 +101,46 @@ Expected<InputScript> InputScript::Load(const std::string& file) {
 
 void InputScript::Add(InputAction action) {
     // Kept in time order; equal times keep the order they were added in.
-    auto it = std::upper_bound(actions_.begin() + static_cast<std::ptrdiff_t>(next_), actions_.end(), action.time,
-                               [](double t, const InputAction& a) { return t < a.time; });
+    auto it = std::upper_bound(actions_.begin() + static_cast<std::ptrdiff_t>(next_), actions_.end(),
+                               action.time, [](double t, const InputAction& a) { return t < a.time; });
     actions_.insert(it, action);
 }
 
 void InputScript::ApplyDue(double now) {
     // A small slack so that "at 0.5" is due in the frame that starts at 0.5 despite float sums.
-    while (next_ < actions_.size() && actions_[next_].time <= now + 1e-6) ApplyInput(actions_[next_++]);
+    while (next_ < actions_.size() && actions_[next_].time <= now + 1e-6)
+        ApplyInput(actions_[next_++]);
 }
 
 void ApplyInput(const InputAction& a) {
     switch (a.kind) {
-        case InputAction::Kind::Press: Input::SetKey(a.key, true); break;
-        case InputAction::Kind::Release: Input::SetKey(a.key, false); break;
+        case InputAction::Kind::Press:
+            Input::SetKey(a.key, true);
+            break;
+        case InputAction::Kind::Release:
+            Input::SetKey(a.key, false);
+            break;
         case InputAction::Kind::Tap:
             Input::SetKey(a.key, true);
             Input::SetKey(a.key, false);
             break;
-        case InputAction::Kind::Pointer: Input::SetPointer(a.vector); break;
-        case InputAction::Kind::MouseDown: Input::SetMouseButton(a.button, true); break;
-        case InputAction::Kind::MouseUp: Input::SetMouseButton(a.button, false); break;
+        case InputAction::Kind::Pointer:
+            Input::SetPointer(a.vector);
+            break;
+        case InputAction::Kind::MouseDown:
+            Input::SetMouseButton(a.button, true);
+            break;
+        case InputAction::Kind::MouseUp:
+            Input::SetMouseButton(a.button, false);
+            break;
         case InputAction::Kind::Click:
             Input::SetPointer(a.vector);
             Input::SetMouseButton(a.button, true);
             Input::SetMouseButton(a.button, false);
             break;
-        case InputAction::Kind::Scroll: Input::AddScroll(a.vector); break;
+        case InputAction::Kind::Scroll:
+            Input::AddScroll(a.vector);
+            break;
     }
 }
 

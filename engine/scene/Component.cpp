@@ -8,25 +8,39 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return object_->transform(); }
-Scene* Component::scene() const { return object_ ? object_->scene() : nullptr; }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+Scene* Component::scene() const {
+    return object_ ? object_->scene() : nullptr;
+}
 
-std::string_view Component::TypeName() const { return type_ ? std::string_view(type_->name) : "Component"; }
+std::string_view Component::TypeName() const {
+    return type_ ? std::string_view(type_->name) : "Component";
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     Scene* s = scene();
     if (!s || !awake_ || destroying_) return;
-    if (enabled && !live_ && object_->active_in_hierarchy()) s->MakeLive(*this);
-    else if (!enabled && live_) s->MakeNotLive(*this);
+    if (enabled && !live_ && object_->active_in_hierarchy())
+        s->MakeLive(*this);
+    else if (!enabled && live_)
+        s->MakeNotLive(*this);
 }
 
-bool Component::IsActiveAndEnabled() const { return live_; }
+bool Component::IsActiveAndEnabled() const {
+    return live_;
+}
 
-RoutineHandle Component::StartRoutine(Routine routine) { return Routines::Start(*this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return Routines::Start(*this, std::move(routine));
+}
 
-void Component::StopAllRoutines() { Routines::StopAll(*this); }
+void Component::StopAllRoutines() {
+    Routines::StopAll(*this);
+}
 
 bool Component::Invoke(std::string_view method, float delay) {
     const MethodInfo* m = type_ ? type_->FindMethod(method) : nullptr;

@@ -85,18 +85,19 @@ private:
     std::uint8_t phases_ = kAllPhases;
     std::int32_t slot_[3] = {-1, -1, -1};  // positions in the scene's update, fixed and late lists
     std::int32_t start_slot_ = -1;
+    std::uint32_t pass_[3] = {0, 0, 0};  // the scene's pass of each update list that last called it
 };
 
 namespace detail {
 // True when T (or a class between T and Component) overrides the hook. A hook that T overrides as
 // protected or private cannot be named here; Component's own hooks are public, so that case counts
 // as overridden too.
-#define YW_OVERRIDES(T, Hook)                                                        \
-    ([] {                                                                            \
-        if constexpr (requires { &T::Hook; })                                        \
-            return !std::is_same_v<decltype(&T::Hook), void (Component::*)()>;       \
-        else                                                                         \
-            return true;                                                             \
+#define YW_OVERRIDES(T, Hook)                                                  \
+    ([] {                                                                      \
+        if constexpr (requires { &T::Hook; })                                  \
+            return !std::is_same_v<decltype(&T::Hook), void (Component::*)()>; \
+        else                                                                   \
+            return true;                                                       \
     }())
 }  // namespace detail
 

@@ -22,7 +22,8 @@ public:
 
     /// Resolves the object at `path` once the whole file has been built, then calls `bind` with it.
     /// A path that names nothing is an error of the file, reported at `location`.
-    virtual void DeferObjectRef(std::string path, std::string location, std::function<Status(SceneObject&)> bind) = 0;
+    virtual void DeferObjectRef(std::string path, std::string location,
+                                std::function<Status(SceneObject&)> bind) = 0;
     /// Loads (or finds the already loaded) asset at a resource path.
     virtual Expected<Asset*> LoadAsset(std::string_view path) = 0;
     /// Loads (or finds) a template: an object tree kept outside every scene, copied by Instantiate.

@@ -30,12 +30,18 @@ void CallBinding(const EventBinding& binding, const Value& dynamic_argument);
 template <class A>
 Value ToValue(const A& a) {
     using D = std::decay_t<A>;
-    if constexpr (std::is_same_v<D, bool>) return a;
-    else if constexpr (std::is_enum_v<D>) return static_cast<int>(a);
-    else if constexpr (std::is_integral_v<D>) return static_cast<int>(a);
-    else if constexpr (std::is_floating_point_v<D>) return static_cast<float>(a);
-    else if constexpr (std::is_convertible_v<const D&, std::string>) return std::string(a);
-    else return std::monostate{};
+    if constexpr (std::is_same_v<D, bool>)
+        return a;
+    else if constexpr (std::is_enum_v<D>)
+        return static_cast<int>(a);
+    else if constexpr (std::is_integral_v<D>)
+        return static_cast<int>(a);
+    else if constexpr (std::is_floating_point_v<D>)
+        return static_cast<float>(a);
+    else if constexpr (std::is_convertible_v<const D&, std::string>)
+        return std::string(a);
+    else
+        return std::monostate{};
 }
 }  // namespace detail
 

@@ -9,15 +9,20 @@ std::string ReadContext::Location() const {
         out += '/';
         // JSON pointer escaping
         for (char ch : p) {
-            if (ch == '~') out += "~0";
-            else if (ch == '/') out += "~1";
-            else out += ch;
+            if (ch == '~')
+                out += "~0";
+            else if (ch == '/')
+                out += "~1";
+            else
+                out += ch;
         }
     }
     return out;
 }
 
-Error ReadContext::Fail(std::string_view message) const { return MakeError(Location() + ": " + std::string(message)); }
+Error ReadContext::Fail(std::string_view message) const {
+    return MakeError(Location() + ": " + std::string(message));
+}
 
 namespace detail {
 void CallBinding(const EventBinding& binding, const Value& dynamic_argument) {
@@ -25,7 +30,7 @@ void CallBinding(const EventBinding& binding, const Value& dynamic_argument) {
     if (!target || !binding.component || !binding.method) return;
     for (const auto& c : target->components()) {
         if (!c->alive() || !c->type() || !c->type()->IsA(*binding.component)) continue;
-        const Value& arg = binding.has_argument ? binding.argument
+        const Value& arg = binding.has_argument             ? binding.argument
                            : binding.method->parameter != 0 ? dynamic_argument
                                                             : Value{};
         binding.method->call(static_cast<void*>(c.get()), arg);
@@ -38,19 +43,29 @@ namespace reflect {
 
 std::string JsonKind(const nlohmann::json& j) {
     switch (j.type()) {
-        case nlohmann::json::value_t::null: return "null";
-        case nlohmann::json::value_t::object: return "an object";
-        case nlohmann::json::value_t::array: return "an array";
-        case nlohmann::json::value_t::string: return "a string";
-        case nlohmann::json::value_t::boolean: return "a boolean";
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::object:
+            return "an object";
+        case nlohmann::json::value_t::array:
+            return "an array";
+        case nlohmann::json::value_t::string:
+            return "a string";
+        case nlohmann::json::value_t::boolean:
+            return "a boolean";
         case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned: return "an integer";
-        case nlohmann::json::value_t::number_float: return "a number";
-        default: return "an unsupported value";
+        case nlohmann::json::value_t::number_unsigned:
+            return "an integer";
+        case nlohmann::json::value_t::number_float:
+            return "a number";
+        default:
+            return "an unsupported value";
     }
 }
 
-const Types::EnumInfo* EnumOf(std::type_index type) { return Types::FindEnum(type); }
+const Types::EnumInfo* EnumOf(std::type_index type) {
+    return Types::FindEnum(type);
+}
 
 Status ReadStructFields(const TypeInfo& type, void* object, const nlohmann::json& j, ReadContext& ctx) {
     if (!j.is_object()) return ctx.Fail("expected an object of " + type.name + " fields, got " + JsonKind(j));
@@ -64,7 +79,8 @@ Status ReadStructFields(const TypeInfo& type, void* object, const nlohmann::json
 }
 
 void CopyStructFields(const TypeInfo& type, void* target, const void* source, CopyContext& ctx) {
-    for (const FieldInfo* f : type.AllFields()) f->copy(target, source, ctx);
+    for (const FieldInfo* f : type.AllFields())
+        f->copy(target, source, ctx);
 }
 
 Status ReadObjectRef(const nlohmann::json& j, ReadContext& ctx, std::function<Status(SceneObject&)> bind) {
@@ -76,7 +92,8 @@ Status ReadObjectRef(const nlohmann::json& j, ReadContext& ctx, std::function<St
 
 Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, ReadContext& ctx) {
     if (!j.is_array())
-        return ctx.Fail("expected an array of {\"target\", \"component\", \"method\"} bindings, got " + JsonKind(j));
+        return ctx.Fail("expected an array of {\"target\", \"component\", \"method\"} bindings, got " +
+                        JsonKind(j));
     out.clear();
     out.resize(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
@@ -103,38 +120,46 @@ Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, Rea
         }
         {
             ReadContext::Scope ks(ctx, "method");
-            if (!b.contains("method") || !b["method"].is_string()) return ctx.Fail("a binding needs a method name");
+            if (!b.contains("method") || !b["method"].is_string())
+                return ctx.Fail("a binding needs a method name");
             e.method = e.component->FindMethod(b["method"].get<std::string>());
             if (!e.method) return ctx.Fail(e.component->name + " has no method " + b["method"].dump());
         }
         if (b.contains("argument")) {
             ReadContext::Scope ks(ctx, "argument");
             const nlohmann::json& a = b["argument"];
-            if (a.is_boolean()) e.argument = a.get<bool>();
-            else if (a.is_number_integer()) e.argument = a.get<int>();
-            else if (a.is_number()) e.argument = a.get<float>();
-            else if (a.is_string()) e.argument = a.get<std::string>();
-            else return ctx.Fail("an argument is a boolean, number or string, got " + JsonKind(a));
+            if (a.is_boolean())
+                e.argument = a.get<bool>();
+            else if (a.is_number_integer())
+                e.argument = a.get<int>();
+            else if (a.is_number())
+                e.argument = a.get<float>();
+            else if (a.is_string())
+                e.argument = a.get<std::string>();
+            else
+                return ctx.Fail("an argument is a boolean, number or string, got " + JsonKind(a));
             e.has_argument = true;
         }
         ReadContext::Scope ts(ctx, "target");
         if (!b.contains("target")) return ctx.Fail("a binding needs a target {\"ref\": \"/Path\"}");
         const TypeInfo* type = e.component;
-        if (Status st = ReadObjectRef(b["target"], ctx, [&e, type](SceneObject& o) -> Status {
-                for (const auto& c : o.components())
-                    if (c->type() && c->type()->IsA(*type)) {
-                        e.target = &o;
-                        return {};
-                    }
-                return MakeError(o.Path() + " has no " + type->name);
-            });
+        if (Status st = ReadObjectRef(b["target"], ctx,
+                                      [&e, type](SceneObject& o) -> Status {
+                                          for (const auto& c : o.components())
+                                              if (c->type() && c->type()->IsA(*type)) {
+                                                  e.target = &o;
+                                                  return {};
+                                              }
+                                          return MakeError(o.Path() + " has no " + type->name);
+                                      });
             !st)
             return st;
     }
     return {};
 }
 
-void CopyBindings(std::vector<EventBinding>& target, const std::vector<EventBinding>& source, CopyContext& ctx) {
+void CopyBindings(std::vector<EventBinding>& target, const std::vector<EventBinding>& source,
+                  CopyContext& ctx) {
     target = source;
     for (std::size_t i = 0; i < source.size(); ++i) {
         SceneObject* o = source[i].target.get();

@@ -51,24 +51,29 @@ template <class... A>
 struct IsInspectorEvent<InspectorEvent<A...>> : std::true_type {};
 
 template <class T>
-constexpr bool kPlainValue = std::is_same_v<T, std::string> || std::is_same_v<T, Vector2> ||
-                             std::is_same_v<T, Vector3> || std::is_same_v<T, Quaternion> || std::is_same_v<T, Color>;
+constexpr bool kPlainValue =
+    std::is_same_v<T, std::string> || std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+    std::is_same_v<T, Quaternion> || std::is_same_v<T, Color>;
 
 /// A registered value struct (checked when read): any other class that is not a component or asset.
 template <class T>
-concept ValueStruct = std::is_class_v<T> && !kPlainValue<T> && !IsVector<T>::value && !IsRef<T>::value &&
-                      !IsInspectorEvent<T>::value && !std::is_base_of_v<Component, T> &&
-                      !std::is_base_of_v<Asset, T>;
+concept ValueStruct =
+    std::is_class_v<T> && !kPlainValue<T> && !IsVector<T>::value && !IsRef<T>::value &&
+    !IsInspectorEvent<T>::value && !std::is_base_of_v<Component, T> && !std::is_base_of_v<Asset, T>;
 
 template <class T>
-concept AssetPointer = std::is_pointer_v<T> && std::is_base_of_v<Asset, std::remove_cv_t<std::remove_pointer_t<T>>>;
+concept AssetPointer =
+    std::is_pointer_v<T> && std::is_base_of_v<Asset, std::remove_cv_t<std::remove_pointer_t<T>>>;
 
 /// The object behind a type-erased pointer of a field's owner (see FieldInfo::read).
 template <class T>
 T* Cast(void* object) {
-    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(static_cast<Component*>(object));
-    else if constexpr (std::is_base_of_v<Asset, T>) return static_cast<T*>(static_cast<Asset*>(object));
-    else return static_cast<T*>(object);
+    if constexpr (std::is_base_of_v<Component, T>)
+        return static_cast<T*>(static_cast<Component*>(object));
+    else if constexpr (std::is_base_of_v<Asset, T>)
+        return static_cast<T*>(static_cast<Asset*>(object));
+    else
+        return static_cast<T*>(object);
 }
 template <class T>
 const T* Cast(const void* object) {
@@ -79,38 +84,53 @@ std::string JsonKind(const nlohmann::json& j);
 Status ReadStructFields(const TypeInfo& type, void* object, const nlohmann::json& j, ReadContext& ctx);
 void CopyStructFields(const TypeInfo& type, void* target, const void* source, CopyContext& ctx);
 Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, ReadContext& ctx);
-void CopyBindings(std::vector<EventBinding>& target, const std::vector<EventBinding>& source, CopyContext& ctx);
+void CopyBindings(std::vector<EventBinding>& target, const std::vector<EventBinding>& source,
+                  CopyContext& ctx);
 Status ReadObjectRef(const nlohmann::json& j, ReadContext& ctx, std::function<Status(SceneObject&)> bind);
 const Types::EnumInfo* EnumOf(std::type_index type);
 
 template <class T>
 std::string TypeName() {
-    if constexpr (std::is_same_v<T, bool>) return "bool";
-    else if constexpr (std::is_same_v<T, int>) return "int";
-    else if constexpr (std::is_same_v<T, float>) return "float";
-    else if constexpr (std::is_same_v<T, double>) return "double";
-    else if constexpr (std::is_same_v<T, std::string>) return "string";
+    if constexpr (std::is_same_v<T, bool>)
+        return "bool";
+    else if constexpr (std::is_same_v<T, int>)
+        return "int";
+    else if constexpr (std::is_same_v<T, float>)
+        return "float";
+    else if constexpr (std::is_same_v<T, double>)
+        return "double";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "string";
     else if constexpr (std::is_enum_v<T>) {
         const auto* e = EnumOf(typeid(T));
         return e ? e->name : "enum";
-    } else if constexpr (std::is_same_v<T, Vector2>) return "Vector2";
-    else if constexpr (std::is_same_v<T, Vector3>) return "Vector3";
-    else if constexpr (std::is_same_v<T, Quaternion>) return "Quaternion";
-    else if constexpr (std::is_same_v<T, Color>) return "Color";
-    else if constexpr (std::is_same_v<T, Ref<SceneObject>>) return "object";
+    } else if constexpr (std::is_same_v<T, Vector2>)
+        return "Vector2";
+    else if constexpr (std::is_same_v<T, Vector3>)
+        return "Vector3";
+    else if constexpr (std::is_same_v<T, Quaternion>)
+        return "Quaternion";
+    else if constexpr (std::is_same_v<T, Color>)
+        return "Color";
+    else if constexpr (std::is_same_v<T, Ref<SceneObject>>)
+        return "object";
     else if constexpr (IsRef<T>::value) {
         const TypeInfo* t = Types::Find<typename IsRef<T>::Target>();
         return "component " + (t ? t->name : std::string("?"));
     } else if constexpr (AssetPointer<T>) {
         const TypeInfo* t = Types::Find<std::remove_cv_t<std::remove_pointer_t<T>>>();
         return "asset " + (t ? t->name : std::string("?"));
-    } else if constexpr (std::is_same_v<T, const SceneObject*>) return "template";
-    else if constexpr (IsVector<T>::value) return "list of " + TypeName<typename T::value_type>();
-    else if constexpr (IsInspectorEvent<T>::value) return "event";
+    } else if constexpr (std::is_same_v<T, const SceneObject*>)
+        return "template";
+    else if constexpr (IsVector<T>::value)
+        return "list of " + TypeName<typename T::value_type>();
+    else if constexpr (IsInspectorEvent<T>::value)
+        return "event";
     else if constexpr (ValueStruct<T>) {
         const TypeInfo* t = Types::Find<T>();
         return t ? t->name : "struct";
-    } else static_assert(sizeof(T) == 0, "this type cannot be an authored field");
+    } else
+        static_assert(sizeof(T) == 0, "this type cannot be an authored field");
 }
 
 template <class T>
@@ -156,7 +176,8 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
         return ctx.Fail("expected a " + e->name + " name or number, got " + JsonKind(j));
     } else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3>) {
         constexpr std::size_t n = std::is_same_v<T, Vector2> ? 2 : 3;
-        if (!j.is_array() || j.size() != n || !std::all_of(j.begin(), j.end(), [](auto& v) { return v.is_number(); }))
+        if (!j.is_array() || j.size() != n ||
+            !std::all_of(j.begin(), j.end(), [](auto& v) { return v.is_number(); }))
             return ctx.Fail("expected an array of " + std::to_string(n) + " numbers, got " + j.dump());
         out.x = j[0].template get<float>();
         out.y = j[1].template get<float>();
@@ -169,9 +190,11 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
             out = Quaternion::Euler(e);
             return {};
         }
-        if (!j.is_array() || j.size() != 4 || !std::all_of(j.begin(), j.end(), [](auto& v) { return v.is_number(); }))
+        if (!j.is_array() || j.size() != 4 ||
+            !std::all_of(j.begin(), j.end(), [](auto& v) { return v.is_number(); }))
             return ctx.Fail("expected [x, y, z, w] or {\"euler\": [x, y, z]}, got " + j.dump());
-        out = Quaternion{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()}.Normalized();
+        out = Quaternion{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()}
+                  .Normalized();
     } else if constexpr (std::is_same_v<T, Color>) {
         if (j.is_string()) {
             auto c = Color::FromHex(j.get_ref<const std::string&>());
@@ -182,7 +205,8 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
         if (!j.is_array() || (j.size() != 3 && j.size() != 4) ||
             !std::all_of(j.begin(), j.end(), [](auto& v) { return v.is_number(); }))
             return ctx.Fail("expected [r, g, b], [r, g, b, a] or \"#RRGGBB\", got " + j.dump());
-        out = Color{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+        out = Color{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+                    j.size() == 4 ? j[3].get<float>() : 1.0f};
     } else if constexpr (IsRef<T>::value) {
         using Target = typename IsRef<T>::Target;
         out = nullptr;
@@ -254,7 +278,8 @@ void Copy(T& target, const T& source, CopyContext& ctx) {
         } else {
             target.clear();
             target.resize(source.size());
-            for (std::size_t i = 0; i < source.size(); ++i) Copy(target[i], source[i], ctx);
+            for (std::size_t i = 0; i < source.size(); ++i)
+                Copy(target[i], source[i], ctx);
         }
     } else if constexpr (IsInspectorEvent<T>::value) {
         CopyBindings(target.bindings, source.bindings, ctx);
@@ -286,7 +311,8 @@ nlohmann::json ToJson(const T& v) {
         return nlohmann::json::array({v.r, v.g, v.b, v.a});
     } else if constexpr (IsVector<T>::value) {
         auto a = nlohmann::json::array();
-        for (const auto& e : v) a.push_back(ToJson<typename T::value_type>(e));
+        for (const auto& e : v)
+            a.push_back(ToJson<typename T::value_type>(e));
         return a;
     } else if constexpr (IsInspectorEvent<T>::value) {
         return nlohmann::json::array();
@@ -297,8 +323,9 @@ nlohmann::json ToJson(const T& v) {
     }
 }
 
+// By value even for a `const std::string&` parameter: the converted argument must outlive the call.
 template <class P>
-P FromValue(const Value& v) {
+std::decay_t<P> FromValue(const Value& v) {
     using D = std::decay_t<P>;
     if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
         if (auto* s = std::get_if<std::string>(&v)) return D(*s);
@@ -307,8 +334,10 @@ P FromValue(const Value& v) {
         if (auto* b = std::get_if<bool>(&v)) return static_cast<D>(*b);
         if (auto* i = std::get_if<int>(&v)) return static_cast<D>(*i);
         if (auto* f = std::get_if<float>(&v)) {
-            if constexpr (std::is_enum_v<D>) return static_cast<D>(static_cast<int>(*f));
-            else return static_cast<D>(*f);
+            if constexpr (std::is_enum_v<D>)
+                return static_cast<D>(static_cast<int>(*f));
+            else
+                return static_cast<D>(*f);
         }
         return D{};
     } else {
@@ -319,10 +348,14 @@ P FromValue(const Value& v) {
 template <class P>
 constexpr std::size_t ValueIndexOf() {
     using D = std::decay_t<P>;
-    if constexpr (std::is_same_v<D, bool>) return 1;
-    else if constexpr (std::is_floating_point_v<D>) return 3;
-    else if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D>) return 2;
-    else return 4;
+    if constexpr (std::is_same_v<D, bool>)
+        return 1;
+    else if constexpr (std::is_floating_point_v<D>)
+        return 3;
+    else if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D>)
+        return 2;
+    else
+        return 4;
 }
 
 }  // namespace reflect
@@ -335,7 +368,7 @@ public:
     /// An authored field. `member` may belong to T or to one of its bases.
     template <class B, class M>
         requires std::is_base_of_v<B, T>
-    TypeBuilder& Field(std::string name, M B::* member) {
+    TypeBuilder& Field(std::string name, M B::*member) {
         FieldInfo f;
         f.name = std::move(name);
         f.type_name = reflect::TypeName<M>();
@@ -361,16 +394,20 @@ public:
         requires std::is_base_of_v<B, T> && (sizeof...(P) <= 1)
     TypeBuilder& Method(std::string name, R (B::*fn)(P...)) {
         return AddMethod<P...>(std::move(name), [fn](T& self, const Value& arg) {
-            if constexpr (sizeof...(P) == 0) (void)arg, (self.*fn)();
-            else (self.*fn)(reflect::FromValue<P...>(arg));
+            if constexpr (sizeof...(P) == 0)
+                (void)arg, (self.*fn)();
+            else
+                (self.*fn)(reflect::FromValue<P...>(arg));
         });
     }
     template <class B, class R, class... P>
         requires std::is_base_of_v<B, T> && (sizeof...(P) <= 1)
     TypeBuilder& Method(std::string name, R (B::*fn)(P...) const) {
         return AddMethod<P...>(std::move(name), [fn](T& self, const Value& arg) {
-            if constexpr (sizeof...(P) == 0) (void)arg, (self.*fn)();
-            else (self.*fn)(reflect::FromValue<P...>(arg));
+            if constexpr (sizeof...(P) == 0)
+                (void)arg, (self.*fn)();
+            else
+                (self.*fn)(reflect::FromValue<P...>(arg));
         });
     }
 
@@ -453,7 +490,8 @@ TypeBuilder<T> RegisterStruct(std::string name) {
 template <class E>
 void RegisterEnum(std::string name, std::initializer_list<std::pair<const char*, E>> values) {
     Types::EnumInfo info{std::move(name), {}};
-    for (const auto& [n, v] : values) info.values.emplace_back(n, static_cast<int>(v));
+    for (const auto& [n, v] : values)
+        info.values.emplace_back(n, static_cast<int>(v));
     Types::AddEnum(typeid(E), std::move(info));
 }
 

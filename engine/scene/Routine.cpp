@@ -111,15 +111,21 @@ void WaitUnscaled::await_suspend(Routine::Handle h) const noexcept {
     detail::Suspend(h, WaitKind::RealTime, Time::RealTime() + seconds);
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const noexcept { detail::Suspend(h, WaitKind::Frame, 0); }
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+    detail::Suspend(h, WaitKind::Frame, 0);
+}
 
 void WaitUntil::await_suspend(Routine::Handle h) noexcept {
     detail::Suspend(h, WaitKind::Until, 0);
     h.promise().state->until = condition;
 }
 
-void RoutineHandle::Stop() const { Routines::Stop(id_); }
-bool RoutineHandle::running() const { return id_ != 0 && Routines::IsRunning(id_); }
+void RoutineHandle::Stop() const {
+    Routines::Stop(id_);
+}
+bool RoutineHandle::running() const {
+    return id_ != 0 && Routines::IsRunning(id_);
+}
 
 RoutineHandle Routines::Start(Component& owner, Routine routine) {
     Routine::Handle h = routine.release();
@@ -147,16 +153,20 @@ void Routines::Stop(std::uint32_t id) {
     for (auto& st : Sched().routines) {
         if (st->id != id || st->done) continue;
         // A routine that stops itself is torn down once it reaches its next suspension.
-        if (st->running) st->stopped = true;
-        else detail::Destroy(*st);
+        if (st->running)
+            st->stopped = true;
+        else
+            detail::Destroy(*st);
     }
 }
 
 void Routines::StopAll(const Component& owner) {
     for (auto& st : Sched().routines) {
         if (st->owner_key != &owner || st->done) continue;
-        if (st->running) st->stopped = true;
-        else detail::Destroy(*st);
+        if (st->running)
+            st->stopped = true;
+        else
+            detail::Destroy(*st);
     }
 }
 
@@ -168,7 +178,8 @@ bool Routines::IsRunning(std::uint32_t id) {
 
 int Routines::Count() {
     int n = 0;
-    for (const auto& st : Sched().routines) n += st->done ? 0 : 1;
+    for (const auto& st : Sched().routines)
+        n += st->done ? 0 : 1;
     return n;
 }
 
@@ -205,11 +216,20 @@ void Routines::Tick() {
         }
         bool due = false;
         switch (st.wait) {
-            case WaitKind::GameTime: due = game >= st.wake; break;
-            case WaitKind::RealTime: due = real >= st.wake; break;
-            case WaitKind::Frame: due = true; break;
-            case WaitKind::Until: due = st.until && st.until(); break;
-            case WaitKind::None: break;
+            case WaitKind::GameTime:
+                due = game >= st.wake;
+                break;
+            case WaitKind::RealTime:
+                due = real >= st.wake;
+                break;
+            case WaitKind::Frame:
+                due = true;
+                break;
+            case WaitKind::Until:
+                due = st.until && st.until();
+                break;
+            case WaitKind::None:
+                break;
         }
         if (due) detail::Resume(st);
     }
@@ -229,7 +249,8 @@ void Routines::Tick() {
 
 void Routines::Clear() {
     auto& s = Sched();
-    for (auto& st : s.routines) detail::Destroy(*st);
+    for (auto& st : s.routines)
+        detail::Destroy(*st);
     s.routines.clear();
     s.delayed.clear();
 }

@@ -22,17 +22,28 @@ Runtime::Runtime() {
     Time::Reset();
     Input::Reset();
     Routines::Clear();
+    previous_instance_ = instance_;
     instance_ = this;
 }
 
 Runtime::~Runtime() {
     scene_.reset();
+    pending_scene_.reset();
     Routines::Clear();
-    if (instance_ == this) instance_ = nullptr;
+    if (instance_ == this) instance_ = previous_instance_;
 }
 
 void Runtime::SetScene(std::unique_ptr<Scene> scene) {
     has_pending_load_ = false;
+    if (in_frame_) {
+        pending_scene_ = std::move(scene);
+        has_pending_scene_ = true;
+        return;
+    }
+    ReplaceScene(std::move(scene));
+}
+
+void Runtime::ReplaceScene(std::unique_ptr<Scene> scene) {
     // The old scene goes first, so that what it registered is gone before the new one registers.
     scene_.reset();
     step_accumulator_ = 0;
@@ -52,7 +63,9 @@ Status Runtime::LoadSceneNow(std::string_view name) {
     return {};
 }
 
-bool Runtime::CanLoadScene(std::string_view name) const { return source_ && source_->CanLoad(name); }
+bool Runtime::CanLoadScene(std::string_view name) const {
+    return source_ && source_->CanLoad(name);
+}
 
 int Runtime::BuildIndexOf(std::string_view name) const {
     if (!source_) return -1;
@@ -80,15 +93,18 @@ bool Runtime::LoadScene(int build_index) {
 }
 
 int Runtime::AddStepHook(StepHook hook) {
-    step_hooks_.push_back({++next_hook_id_, std::move(hook)});
+    step_hooks_.push_back(std::make_unique<Hook>(Hook{++next_hook_id_, std::move(hook)}));
     return next_hook_id_;
 }
 
 void Runtime::RemoveStepHook(int id) {
-    std::erase_if(step_hooks_, [id](const Hook& h) { return h.id == id; });
+    // Marked, not erased: the hook may be running right now. Frame drops it afterwards.
+    for (auto& h : step_hooks_)
+        if (h->id == id) h->removed = true;
 }
 
 void Runtime::Frame(float frame_duration) {
+    in_frame_ = true;
     Time::BeginFrame(frame_duration);
     Input::BeginFrame(frame_duration);
     Scene* s = scene_.get();
@@ -102,9 +118,15 @@ void Runtime::Frame(float frame_duration) {
             step_accumulator_ -= step;
             Time::SetInStep(true);
             s->RunFixedUpdates();
-            for (std::size_t i = 0; i < step_hooks_.size(); ++i) step_hooks_[i].fn(static_cast<float>(step));
+            // Hooks added during a step run from the next step on.
+            const std::size_t hooks = step_hooks_.size();
+            for (std::size_t i = 0; i < hooks; ++i) {
+                Hook* h = step_hooks_[i].get();
+                if (!h->removed) h->fn(static_cast<float>(step));
+            }
             Time::SetInStep(false);
         }
+        std::erase_if(step_hooks_, [](const std::unique_ptr<Hook>& h) { return h->removed; });
         if (step_accumulator_ < 0) step_accumulator_ = 0;
 
         s->RunUpdates();
@@ -114,6 +136,11 @@ void Runtime::Frame(float frame_duration) {
         s->RunLateUpdates();
         s->FlushDestroys();
     }
+    in_frame_ = false;
+    if (has_pending_scene_) {
+        has_pending_scene_ = false;
+        ReplaceScene(std::move(pending_scene_));
+    }
     if (has_pending_load_) {
         has_pending_load_ = false;
         const std::string name = std::move(pending_load_);
@@ -122,14 +149,17 @@ void Runtime::Frame(float frame_duration) {
     }
 }
 
-Scene* ActiveScene() { return Runtime::Get() ? Runtime::Get()->scene() : nullptr; }
+Scene* ActiveScene() {
+    return Runtime::Get() ? Runtime::Get()->scene() : nullptr;
+}
 
 SceneObject* Instantiate(const SceneObject& original, SceneObject* parent) {
     Scene* s = parent && parent->scene() ? parent->scene() : ActiveScene();
     return s ? &s->Instantiate(original, parent) : nullptr;
 }
 
-SceneObject* Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation, SceneObject* parent) {
+SceneObject* Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
+                         SceneObject* parent) {
     Scene* s = parent && parent->scene() ? parent->scene() : ActiveScene();
     return s ? &s->Instantiate(original, position, rotation, parent) : nullptr;
 }

@@ -43,9 +43,10 @@ public:
 
     /// The running scene (nullptr before the first one).
     Scene* scene() const { return scene_.get(); }
-    /// Replaces the running scene at once and starts the new one.
+    /// Replaces the running scene and starts the new one: at once between frames, at the end of
+    /// the frame when called during one (a scene is never torn down under its own updates).
     void SetScene(std::unique_ptr<Scene> scene);
-    /// Loads a scene from the source at once; on failure the running scene stays.
+    /// Loads a scene from the source and runs it as SetScene does; on failure the running scene stays.
     Status LoadSceneNow(std::string_view name);
 
     /// Asks for a scene to replace the running one at the end of this frame. False (and nothing
@@ -72,7 +73,13 @@ public:
     Callback<Scene&> onSceneLoaded;
 
 private:
+    void ReplaceScene(std::unique_ptr<Scene> scene);
+
     static inline Runtime* instance_ = nullptr;
+    Runtime* previous_instance_ = nullptr;
+    bool in_frame_ = false;
+    std::unique_ptr<Scene> pending_scene_;
+    bool has_pending_scene_ = false;
     SceneSource* source_ = nullptr;
     std::unique_ptr<Scene> scene_;
     std::string pending_load_;
@@ -81,8 +88,9 @@ private:
     struct Hook {
         int id;
         StepHook fn;
+        bool removed = false;
     };
-    std::vector<Hook> step_hooks_;
+    std::vector<std::unique_ptr<Hook>> step_hooks_;
     int next_hook_id_ = 0;
 };
 

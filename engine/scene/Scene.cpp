@@ -19,7 +19,8 @@ Scene::~Scene() {
     // Everything is switched off first (OnDisable), then destroyed (OnDestroy), as at the end of a
     // frame, so registries that components keep are emptied in the usual way.
     root_->SetActiveInHierarchyRecursive(false);
-    while (!root_->children_.empty()) DestroyNow(*root_->children_.back());
+    while (!root_->children_.empty())
+        DestroyNow(*root_->children_.back());
     FlushDestroys();
 }
 
@@ -62,7 +63,8 @@ std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& source, CopyCon
         if (c.get() == &st || !c->alive()) continue;
         const TypeInfo* type = c->type_;
         if (!type || !type->create_component) {
-            Log::Warning("copy of " + source.Path() + " leaves out a component of a type that is not registered");
+            Log::Warning("copy of " + source.Path() +
+                         " leaves out a component of a type that is not registered");
             continue;
         }
         Component& added = copy->Attach(type->CreateComponent(), c->phases_, type);
@@ -79,7 +81,7 @@ std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& source, CopyCon
     return copy;
 }
 
-SceneObject& Scene::Instantiate(const SceneObject& original, SceneObject* parent) {
+std::unique_ptr<SceneObject> Scene::Copy(const SceneObject& original) {
     CopyContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
     std::unique_ptr<SceneObject> copy = CloneTree(original, ctx, pairs);
@@ -88,6 +90,11 @@ SceneObject& Scene::Instantiate(const SceneObject& original, SceneObject* parent
         for (const FieldInfo* f : to->type_->AllFields())
             f->copy(static_cast<void*>(to), static_cast<const void*>(from), ctx);
     }
+    return copy;
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& original, SceneObject* parent) {
+    std::unique_ptr<SceneObject> copy = Copy(original);
     SceneObject& ref = *copy;
     Attach(std::move(copy), parent);
     return ref;
@@ -95,16 +102,10 @@ SceneObject& Scene::Instantiate(const SceneObject& original, SceneObject* parent
 
 SceneObject& Scene::Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
                                 SceneObject* parent) {
-    CopyContext ctx;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    std::unique_ptr<SceneObject> copy = CloneTree(original, ctx, pairs);
-    for (auto [from, to] : pairs) {
-        for (const FieldInfo* f : to->type_->AllFields())
-            f->copy(static_cast<void*>(to), static_cast<const void*>(from), ctx);
-    }
+    std::unique_ptr<SceneObject> copy = Copy(original);
     SceneObject& ref = *copy;
     SceneObject* target = (parent && parent->scene_ == this) ? parent : root_.get();
-    // Place it before it enters the scene, so its creation steps see where it is.
+    // Placed before it enters the scene, so its creation steps see where it is.
     ref.parent_ = target;
     ref.transform_->SetPosition(position);
     ref.transform_->SetRotation(rotation);
@@ -143,7 +144,8 @@ namespace {
 template <class F>
 void ForEachInTree(SceneObject& o, const F& f) {
     f(o);
-    for (std::size_t i = 0; i < o.children().size(); ++i) ForEachInTree(*o.children()[i], f);
+    for (std::size_t i = 0; i < o.children().size(); ++i)
+        ForEachInTree(*o.children()[i], f);
 }
 }  // namespace
 
@@ -185,10 +187,13 @@ void Scene::DestroyComponentNow(Component& component) {
     if (it != list.end()) list.erase(it);
 }
 
-SceneObject* Scene::Find(std::string_view path) const { return root_->Find(path); }
+SceneObject* Scene::Find(std::string_view path) const {
+    return root_->Find(path);
+}
 
 namespace {
-void CollectTagged(const SceneObject& o, std::string_view tag, std::vector<SceneObject*>& out, bool first_only) {
+void CollectTagged(const SceneObject& o, std::string_view tag, std::vector<SceneObject*>& out,
+                   bool first_only) {
     if (!o.active_in_hierarchy()) return;
     if (o.CompareTag(tag)) {
         out.push_back(const_cast<SceneObject*>(&o));
@@ -211,7 +216,8 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
 }
 
 void Scene::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
-    for (const auto& r : roots()) CollectTagged(*r, tag, out, false);
+    for (const auto& r : roots())
+        CollectTagged(*r, tag, out, false);
 }
 
 void Scene::Start() {
@@ -276,8 +282,9 @@ void Scene::MakeNotLive(Component& c) {
 
 void Scene::AddToPhases(Component& c) {
     for (int k = 0; k < 3; ++k) {
-        const bool wants = (c.phases_ & (k == 0 ? Component::kUpdate : k == 1 ? Component::kFixedUpdate
-                                                                                : Component::kLateUpdate)) != 0;
+        const bool wants = (c.phases_ & (k == 0   ? Component::kUpdate
+                                         : k == 1 ? Component::kFixedUpdate
+                                                  : Component::kLateUpdate)) != 0;
         if (wants && c.slot_[k] < 0) {
             c.slot_[k] = static_cast<std::int32_t>(phases_[k].size());
             phases_[k].push_back(&c);
@@ -324,27 +331,33 @@ void Scene::RunFirstFrames() {
 }
 
 void Scene::RunPhase(int phase) {
-    // Indices, not iterators: an update may switch components on, which appends to the list.
+    // Indices, not iterators: an update may switch components on, which appends to the list. A
+    // component switched off and on again moves to the end, so the pass number keeps one that had
+    // its call already from getting a second one in the same pass.
     auto& list = phases_[phase];
-    switch (phase) {
-        case 0:
-            for (std::size_t i = 0; i < list.size(); ++i)
-                if (Component* c = list[i]) c->Update();
-            break;
-        case 1:
-            for (std::size_t i = 0; i < list.size(); ++i)
-                if (Component* c = list[i]) c->FixedUpdate();
-            break;
-        default:
-            for (std::size_t i = 0; i < list.size(); ++i)
-                if (Component* c = list[i]) c->LateUpdate();
-            break;
+    const std::uint32_t pass = ++passes_[phase];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || c->pass_[phase] == pass) continue;
+        c->pass_[phase] = pass;
+        switch (phase) {
+            case 0:
+                c->Update();
+                break;
+            case 1:
+                c->FixedUpdate();
+                break;
+            default:
+                c->LateUpdate();
+                break;
+        }
     }
 }
 
 int Scene::PhaseCount(int phase) const {
     int n = 0;
-    for (const Component* c : phases_[phase]) n += c ? 1 : 0;
+    for (const Component* c : phases_[phase])
+        n += c ? 1 : 0;
     return n;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // A scene: the tree of scene objects that is running, and the lists the frame loop walks.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +61,8 @@ public:
     }
     template <class T>
     void FindAll(std::vector<T*>& out, bool include_inactive = false) const {
-        for (const auto& r : roots()) r->GetComponentsInChildren<T>(out, include_inactive);
+        for (const auto& r : roots())
+            r->GetComponentsInChildren<T>(out, include_inactive);
     }
 
     /// Runs the creation steps of everything in the scene; from then on objects that enter it are
@@ -93,8 +95,10 @@ private:
     void RunPhase(int phase);
     void CompactPhases();
     void Attach(std::unique_ptr<SceneObject> tree, SceneObject* parent);
-    static std::unique_ptr<SceneObject> CloneTree(const SceneObject& source, class CopyContext& ctx,
-                                                  std::vector<std::pair<const Component*, Component*>>& pairs);
+    static std::unique_ptr<SceneObject> Copy(const SceneObject& original);
+    static std::unique_ptr<SceneObject> CloneTree(
+        const SceneObject& source, class CopyContext& ctx,
+        std::vector<std::pair<const Component*, Component*>>& pairs);
 
     std::string name_;
     int build_index_ = -1;
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<SceneObject> root_;
     std::vector<Component*> phases_[3];
     int holes_[3] = {0, 0, 0};
+    std::uint32_t passes_[3] = {0, 0, 0};  // how many times each update list was run
     std::vector<Component*> first_frame_;
     std::vector<Ref<SceneObject>> pending_objects_;
     std::vector<Ref<Component>> pending_components_;

@@ -121,7 +121,8 @@ SceneObject* SceneObject::Find(std::string_view path) const {
 std::string SceneObject::Path() const {
     if (is_scene_root_) return "/";
     std::string path;
-    for (const SceneObject* o = this; o && !o->is_scene_root_; o = o->parent_) path.insert(0, "/" + o->name_);
+    for (const SceneObject* o = this; o && !o->is_scene_root_; o = o->parent_)
+        path.insert(0, "/" + o->name_);
     return path;
 }
 
@@ -132,7 +133,8 @@ int SceneObject::ComponentIndex(const Component& component) const {
 }
 
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
-    const TypeInfo* type = component->type_ ? component->type_ : Types::Find(typeid(*component));
+    const Component& c = *component;
+    const TypeInfo* type = c.type_ ? c.type_ : Types::Find(typeid(c));
     const std::uint8_t phases = type ? type->phases : std::uint8_t{Component::kAllPhases};
     return Attach(std::move(component), phases, type);
 }
@@ -157,8 +159,10 @@ void SceneObject::SetActiveInHierarchyRecursive(bool parent_active) {
     const bool now = parent_active && active_self_ && scene_ != nullptr && alive();
     if (now == active_in_hierarchy_) return;
     active_in_hierarchy_ = now;
-    if (now) scene_->ObjectActivated(*this);
-    else if (scene_) scene_->ObjectDeactivated(*this);
+    if (now)
+        scene_->ObjectActivated(*this);
+    else if (scene_)
+        scene_->ObjectDeactivated(*this);
     // Indices, not iterators: a lifecycle hook may add or move children.
     for (std::size_t i = 0; i < children_.size(); ++i)
         children_[i]->SetActiveInHierarchyRecursive(active_in_hierarchy_);
@@ -166,7 +170,8 @@ void SceneObject::SetActiveInHierarchyRecursive(bool parent_active) {
 
 void SceneObject::SetSceneRecursive(Scene* scene) {
     scene_ = scene;
-    for (auto& c : children_) c->SetSceneRecursive(scene);
+    for (auto& c : children_)
+        c->SetSceneRecursive(scene);
 }
 
 }  // namespace engine

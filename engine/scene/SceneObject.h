@@ -112,7 +112,9 @@ private:
 };
 
 /// The scene object of a component, when it has one.
-inline SceneObject* ObjectOf(Component* c) { return c ? &c->object() : nullptr; }
+inline SceneObject* ObjectOf(Component* c) {
+    return c ? &c->object() : nullptr;
+}
 
 }  // namespace engine
 

@@ -41,10 +41,12 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
 
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = this; t; t = t->base) chain.insert(chain.begin(), t);
+    for (const TypeInfo* t = this; t; t = t->base)
+        chain.insert(chain.begin(), t);
     std::vector<const FieldInfo*> out;
     for (const TypeInfo* t : chain)
-        for (const FieldInfo& f : t->fields) out.push_back(&f);
+        for (const FieldInfo& f : t->fields)
+            out.push_back(&f);
     return out;
 }
 
@@ -68,7 +70,9 @@ const TypeInfo* Types::Find(std::type_index type) {
     return it == r.by_type.end() ? nullptr : it->second;
 }
 
-const std::vector<std::unique_ptr<TypeInfo>>& Types::All() { return Reg().types; }
+const std::vector<std::unique_ptr<TypeInfo>>& Types::All() {
+    return Reg().types;
+}
 
 TypeInfo& Types::Add(std::unique_ptr<TypeInfo> info) {
     auto& r = Reg();
@@ -86,7 +90,9 @@ const Types::EnumInfo* Types::FindEnum(std::type_index type) {
     return it == r.enums.end() ? nullptr : &it->second;
 }
 
-void Types::AddEnum(std::type_index type, EnumInfo info) { Reg().enums.emplace(type, std::move(info)); }
+void Types::AddEnum(std::type_index type, EnumInfo info) {
+    Reg().enums.emplace(type, std::move(info));
+}
 
 bool CallMethod(Component& component, std::string_view method, const Value& argument) {
     const TypeInfo* t = component.type();

@@ -54,7 +54,7 @@ public:
     TypeKind kind = TypeKind::Component;
     const TypeInfo* base = nullptr;
     std::type_index cpp_type = typeid(void);
-    std::uint8_t phases = 0xff;  // update phases of a component type
+    std::uint8_t phases = 0xff;       // update phases of a component type
     std::vector<FieldInfo> fields;    // this type's own fields; see AllFields
     std::vector<MethodInfo> methods;  // this type's own methods
     /// Creates a default instance (nullptr for abstract types).

@@ -118,7 +118,8 @@ TEST_F(ContentFiles, AssetsLoadOnceByTypeAndFolder) {
 }
 
 TEST_F(ContentFiles, ResourcePathsStayInsideTheResourceFolder) {
-    for (const char* path : {"../build", "/etc/passwd", "Data/../Data/alpha", "", "Data//alpha", "Data\\alpha"}) {
+    for (const char* path :
+         {"../build", "/etc/passwd", "Data/../Data/alpha", "", "Data//alpha", "Data\\alpha"}) {
         auto a = engine::Resources::LoadAsset(path);
         ASSERT_FALSE(a.ok()) << path;
         EXPECT_THAT(a.message(), HasSubstr("is not a resource path")) << path;
@@ -192,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
               "/objects/0/colour: an object has no field \"colour\""},
         Fault{"wrong value type", R"({"objects": [{"components": [{"type": "Probe", "count": "7"}]}]})",
               "/objects/0/components/0/count: expected an integer, got a string"},
-        Fault{"fraction for an integer", R"({"objects": [{"components": [{"type": "Probe", "count": 1.5}]}]})",
+        Fault{"fraction for an integer",
+              R"({"objects": [{"components": [{"type": "Probe", "count": 1.5}]}]})",
               "/objects/0/components/0/count: expected an integer, got 1.5"},
         Fault{"short vector", R"({"objects": [{"position": [1, 2]}]})",
               "/objects/0/position: expected an array of 3 numbers"},
@@ -200,18 +202,22 @@ INSTANTIATE_TEST_SUITE_P(
               "/objects/0/components/0/mood: unknown Mood value \"Happy\""},
         Fault{"unknown enum number", R"({"objects": [{"components": [{"type": "Probe", "mood": 2}]}]})",
               "/objects/0/components/0/mood: unknown Mood value 2"},
-        Fault{"reference to nothing",
-              R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": {"ref": "/A/Ghost"}}]}]})",
-              "/objects/0/components/0/other: no object at \"/A/Ghost\""},
-        Fault{"reference to an object without the component",
-              R"({"objects": [{"name": "A", "components": [{"type": "Probe", "peer": {"ref": "/B"}}]}, {"name": "B"}]})",
-              "/objects/0/components/0/peer: /B has no component Probe"},
+        Fault{
+            "reference to nothing",
+            R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": {"ref": "/A/Ghost"}}]}]})",
+            "/objects/0/components/0/other: no object at \"/A/Ghost\""},
+        Fault{
+            "reference to an object without the component",
+            R"({"objects": [{"name": "A", "components": [{"type": "Probe", "peer": {"ref": "/B"}}]}, {"name": "B"}]})",
+            "/objects/0/components/0/peer: /B has no component Probe"},
         Fault{"nested list element",
               R"({"objects": [{"components": [{"type": "Probe", "ranges": [{}, {"max": true}]}]}]})",
               "/objects/0/components/0/ranges/1/max: expected a number, got a boolean"},
-        Fault{"missing asset", R"({"objects": [{"components": [{"type": "Probe", "data": {"asset": "Data/none"}}]}]})",
+        Fault{"missing asset",
+              R"({"objects": [{"components": [{"type": "Probe", "data": {"asset": "Data/none"}}]}]})",
               "/objects/0/components/0/data: no resource \"Data/none\""},
-        Fault{"faulty asset", R"({"objects": [{"components": [{"type": "Probe", "data": {"asset": "Data/broken"}}]}]})",
+        Fault{"faulty asset",
+              R"({"objects": [{"components": [{"type": "Probe", "data": {"asset": "Data/broken"}}]}]})",
               "/objects/0/components/0/data: "},
         Fault{"unknown bound method",
               R"({"objects": [{"name": "A", "components": [{"type": "Probe",
@@ -223,8 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
               "/objects/0/components/0/onFire/0/target: /B has no Probe"},
         Fault{"a transform as a component", R"({"objects": [{"components": [{"type": "Transform"}]}]})",
               "/objects/0/components/0/type: the transform is given by"},
-        Fault{"too deep", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
-                          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]",
+        Fault{"too deep",
+              "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+              "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]",
               "nested more than"}),
     [](const ::testing::TestParamInfo<Fault>& info) {
         std::string name = info.param.what;

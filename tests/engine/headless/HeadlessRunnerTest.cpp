@@ -82,7 +82,8 @@ TEST(HeadlessRunner, AppliesScriptedInputBeforeTheDueFrame) {
     auto scene = std::make_unique<engine::Scene>();
     auto& rec = scene->CreateObject("Recorder").AddComponent<InputRecorder>();
     run.SetScene(std::move(scene));
-    auto script = InputScript::Parse("at 0.2 press E\nat 0.4 release E\nat 0.5 click 1 30 40\nat 0.5 scroll 0 2\n");
+    auto script =
+        InputScript::Parse("at 0.2 press E\nat 0.4 release E\nat 0.5 click 1 30 40\nat 0.5 scroll 0 2\n");
     ASSERT_TRUE(script.ok());
     run.SetScript(std::move(script).value());
     run.RunFor(0.7);
