@@ -1,0 +1,34 @@
+#pragma once
+// Save files of the state record: one file per save name in the persistent data folder, and the name
+// of the last save in the settings store.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Yarnwick {
+
+class NarrativeData;
+
+class SaveSystem {
+public:
+    static constexpr std::string_view extension = ".yw";
+    static constexpr std::string_view last_save_id = "last_save_yw";
+
+    /// The record saved under `filename`, or none (a missing file silently, a bad one with a log line).
+    static std::shared_ptr<NarrativeData> LoadFile(const std::string& filename);
+    static void SaveFile(const std::string& filename, const NarrativeData& data);
+    static void DeleteFile(const std::string& filename);
+    static void SetLastSave(const std::string& filename);
+    static std::string GetLastSave();
+    /// Save names present in the data folder, in the order the file system lists them.
+    static std::vector<std::string> GetAllSave();
+    static bool DoesFileExist(const std::string& filename);
+    /// Not blank, no ".", no NUL and no "/".
+    static bool IsValidFilename(std::string_view filename);
+    /// Data folder + "/" + name + ".yw".
+    static std::filesystem::path FilePath(std::string_view filename);
+};
+
+}  // namespace Yarnwick
