@@ -31,107 +31,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/AllocCounter.h"
+#include "bench/MedianReporter.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Time.h"
 
-namespace {
-
-std::atomic<long long> allocation_count{0};
-
-long long Allocations() {
-    return allocation_count.load(std::memory_order_relaxed);
-}
-
-void* Allocate(std::size_t size) {
-    allocation_count.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0) size = 1;
-    return std::malloc(size);
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-    allocation_count.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(alignment);
-    // aligned_alloc wants a size that is a multiple of the alignment.
-    std::size_t rounded = (size + a - 1) / a * a;
-    if (rounded == 0) rounded = a;
-    return std::aligned_alloc(a, rounded);
-}
-
-// Out of line: once a replaced delete is inlined next to a replaced new, GCC sees malloc paired with
-// free across the inlining and warns about a mismatch that is none.
-[[gnu::noinline]] void Release(void* p) noexcept {
-    std::free(p);
-}
-
-}  // namespace
-
-// Every replaceable allocation function, so that no allocation of a frame can slip past the count.
-void* operator new(std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    if (void* p = AllocateAligned(size, alignment)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    if (void* p = AllocateAligned(size, alignment)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    Release(p);
-}
+using bench::Allocations;
 
 namespace {
 
@@ -314,39 +221,12 @@ BENCHMARK(BM_VirtualCallFloor)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
-// Prints as usual and keeps the median time and the mean allocation count of each benchmark.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    struct Result {
-        double median_us = 0;
-        double mean_allocs = -1;
-        bool has_median = false;
-    };
-    std::map<std::string, Result> results;
-    bool failed = false;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) failed = true;
-            Result& r = results[run.run_name.function_name];
-            if (run.aggregate_name == "median") {
-                r.median_us = run.GetAdjustedRealTime();
-                r.has_median = true;
-            } else if (run.aggregate_name == "mean") {
-                if (auto it = run.counters.find("allocs_per_frame"); it != run.counters.end())
-                    r.mean_allocs = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    MedianReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (reporter.failed) return 1;

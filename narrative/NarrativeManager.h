@@ -12,6 +12,9 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Callback.h"
 #include "engine/scene/Component.h"
+#include "narrative/DialogueMessage.h"
+#include "narrative/NarrativeEvent.h"
+#include "narrative/NarrativeEventLine.h"
 
 namespace Yarnwick {
 

@@ -11,6 +11,9 @@
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/scene/Time.h"
 #include "engine/storage/DataFolder.h"
+#include "narrative/NarrativeManager.h"
+#include "narrative/NarrativeTrace.h"
+#include "narrative/NarrativeTypes.h"
 
 namespace {
 int CountObjects(const engine::SceneObject& o) {
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
     double seconds = 0;
     long frames = 0;
     float frame_time = 1.0f / 60.0f;
+    bool trace = false;
     app.add_option("--content", content, "content folder (build.json, Scenes/, Resources/)");
     app.add_option("--scene", scene_name, "scene to play (default: the first of the build list)");
     app.add_option("--script", script_file, "input script: lines like \"at 1.5 press E\"");
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
     app.add_option("--frame-time", frame_time, "seconds per frame (default 1/60)")
         ->check(CLI::PositiveNumber);
     app.add_option("--data-dir", data_dir, "persistent data folder (settings, saves)");
+    app.add_flag("--trace", trace, "print a line for every callback of the narrative manager");
     app.set_version_flag("--version", std::string(engine::build::kVersion));
     CLI11_PARSE(app, argc, argv);
 
@@ -50,7 +55,17 @@ int main(int argc, char** argv) {
     });
 
     demo::RegisterDemoTypes();
+    Yarnwick::RegisterNarrativeTypes();
     engine::HeadlessRunner run;
+    Yarnwick::NarrativeTrace tracer([](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
+    auto attach = [&](engine::Scene&) {
+        if (trace)
+            if (Yarnwick::NarrativeManager* m = Yarnwick::NarrativeManager::Get()) tracer.Attach(*m);
+    };
+    run.runtime().onSceneLoaded.Add(attach);
     run.frame_duration = frame_time;
     if (engine::Status st = run.OpenContent(content); !st) {
         std::fprintf(stderr, "yw-run: %s\n", st.message().c_str());

@@ -109,22 +109,22 @@ Status FileReader::ReadFields(const TypeInfo& type, void* object, const json& j,
 
 Status FileReader::ReadComponent(const json& j, SceneObject& object) {
     if (!j.is_object()) return Fail("expected a component object, got " + reflect::JsonKind(j));
-    if (!j.contains("type") || !j["type"].is_string()) {
-        Scope s(*this, "type");
+    if (!j.contains("$type") || !j["$type"].is_string()) {
+        Scope s(*this, "$type");
         return Fail("a component needs its type's name");
     }
-    const std::string& name = j["type"].get_ref<const std::string&>();
+    const std::string& name = j["$type"].get_ref<const std::string&>();
     const TypeInfo* type = Types::Find(name);
     if (!type || type->kind != TypeKind::Component) {
-        Scope s(*this, "type");
+        Scope s(*this, "$type");
         return Fail("unknown component type \"" + name + "\"");
     }
     if (name == "Transform") {
-        Scope s(*this, "type");
+        Scope s(*this, "$type");
         return Fail("the transform is given by the object's position, rotation and scale");
     }
     if (!type->create_component) {
-        Scope s(*this, "type");
+        Scope s(*this, "$type");
         return Fail("component type \"" + name + "\" cannot be created (it is abstract)");
     }
     Component& c = object.AddComponent(type->CreateComponent());
@@ -134,7 +134,7 @@ Status FileReader::ReadComponent(const json& j, SceneObject& object) {
         if (Status st = reflect::Read(enabled, j["enabled"], *this); !st) return st;
         c.SetEnabled(enabled);
     }
-    return ReadFields(*type, static_cast<void*>(&c), j, "type");
+    return ReadFields(*type, static_cast<void*>(&c), j, "$type");
 }
 
 Status FileReader::BuildObject(const json& j, Scene& scene, SceneObject* parent) {

@@ -80,13 +80,13 @@ Expected<Asset*> Resources::LoadAssetFile(std::string_view path) {
     if (!j) return j.error();
     if (!j->is_object()) return MakeError(origin + ": /: expected an object");
     if (j->contains("template")) return MakeError(origin + ": is a template, not a data asset");
-    if (!j->contains("type") || !(*j)["type"].is_string())
-        return MakeError(origin + ": /type: a data asset names its type");
-    const std::string type_name = (*j)["type"].get<std::string>();
+    if (!j->contains("$type") || !(*j)["$type"].is_string())
+        return MakeError(origin + ": /$type: a data asset names its type");
+    const std::string type_name = (*j)["$type"].get<std::string>();
     const TypeInfo* type = Types::Find(type_name);
     if (!type || type->kind != TypeKind::Asset)
-        return MakeError(origin + ": /type: unknown data asset type \"" + type_name + "\"");
-    if (!type->create_asset) return MakeError(origin + ": /type: \"" + type_name + "\" cannot be created");
+        return MakeError(origin + ": /$type: unknown data asset type \"" + type_name + "\"");
+    if (!type->create_asset) return MakeError(origin + ": /$type: \"" + type_name + "\" cannot be created");
 
     Cache& c = C();
     std::unique_ptr<Asset> owned = type->create_asset();
@@ -100,7 +100,7 @@ Expected<Asset*> Resources::LoadAssetFile(std::string_view path) {
     FileReader reader(origin, false);
     Status st;
     try {
-        st = reader.ReadFields(*type, static_cast<void*>(asset), *j, "type");
+        st = reader.ReadFields(*type, static_cast<void*>(asset), *j, "$type");
         if (st) st = reader.RefuseReferences();
     } catch (const json::exception& e) {
         st = MakeError(std::string("/: ") + e.what());

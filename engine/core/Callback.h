@@ -30,6 +30,15 @@ public:
     /// and is dropped, so a listener never reaches a destroyed object.
     ListenerId Add(Trackable& owner, Function fn) { return Insert(std::move(fn), &owner); }
 
+    /// Adds a listener that watches without taking part: it runs like any other, but does not count
+    /// as a listener for HasListeners (code that acts differently when nobody listens is not
+    /// changed by a trace or a tool watching it).
+    ListenerId AddObserver(Trackable& owner, Function fn) {
+        const ListenerId id = Insert(std::move(fn), &owner);
+        listeners_.back()->observer = true;
+        return id;
+    }
+
     /// Removes a listener. A listener removed during a raise is not called afterwards in that raise.
     void Remove(ListenerId id) {
         for (auto& l : listeners_) {
@@ -44,11 +53,12 @@ public:
         Compact();
     }
 
-    /// Number of listeners that would run now (removed ones and those of destroyed owners excluded).
+    /// Number of listeners that would run now (removed ones, those of destroyed owners and observers
+    /// excluded).
     int ListenerCount() const {
         int n = 0;
         for (const auto& l : listeners_)
-            n += l->Live() ? 1 : 0;
+            n += l->Live() && !l->observer ? 1 : 0;
         return n;
     }
     bool HasListeners() const { return ListenerCount() > 0; }
@@ -73,6 +83,7 @@ private:
         Ref<Trackable> owner;
         bool owned = false;
         bool removed = false;
+        bool observer = false;
         ListenerId id = 0;
         bool Live() const { return !removed && (!owned || owner.get() != nullptr); }
     };

@@ -206,3 +206,19 @@ TEST(CallbackTest, PassesArgumentsToEveryListener) {
 
 }  // namespace
 }  // namespace engine
+
+namespace {
+class Owner : public engine::Trackable {};
+
+TEST(CallbackObserver, RunsButDoesNotCountAsListener) {
+    engine::Callback<> cb;
+    Owner owner;
+    int seen = 0;
+    cb.AddObserver(owner, [&] { ++seen; });
+    EXPECT_FALSE(cb.HasListeners());
+    cb.Invoke();
+    EXPECT_EQ(seen, 1);
+    cb.Add([] {});
+    EXPECT_TRUE(cb.HasListeners());
+}
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Prints as usual and keeps the median time and the mean allocation count of each benchmark.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    struct Result {
+        double median_us = 0;
+        double mean_allocs = -1;
+        bool has_median = false;
+    };
+    std::map<std::string, Result> results;
+    bool failed = false;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) failed = true;
+            Result& r = results[run.run_name.function_name];
+            if (run.aggregate_name == "median") {
+                r.median_us = run.GetAdjustedRealTime();
+                r.has_median = true;
+            } else if (run.aggregate_name == "mean") {
+                if (auto it = run.counters.find("allocs_per_frame"); it != run.counters.end())
+                    r.mean_allocs = it->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+
+}  // namespace bench
