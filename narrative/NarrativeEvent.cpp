@@ -74,13 +74,23 @@ float NarrativeEventLine::TriggerEffects() {
 
 // --- groups
 
+namespace {
+// A scene switches its objects on from the top down, so while the group is created its descendants
+// are not active yet: their own flags tell which of them will be.
+void CollectGroupEvents(const engine::SceneObject& object, std::vector<NarrativeEvent*>& out) {
+    object.GetComponents(out);
+    for (const auto& child : object.children())
+        if (child->active_self()) CollectGroupEvents(*child, out);
+}
+}  // namespace
+
 void NarrativeGroup::Awake() {
     priority = object().sibling_index();
     std::vector<engine::Ref<NarrativeCondition>> own;
     CollectComponents(object(), own);
     if (own.empty()) return;
     std::vector<NarrativeEvent*> events;
-    object().GetComponentsInChildren(events, false);
+    CollectGroupEvents(object(), events);
     for (NarrativeEvent* e : events) e->AddConditions(own);
 }
 

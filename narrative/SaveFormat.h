@@ -1,0 +1,29 @@
+#pragma once
+// The state record in a save file: one MS-NRBF stream whose root is the record, laid out as the
+// class library's binary formatter lays it out (the record class, a generic list of history entries
+// and nine generic dictionaries), so that the formatter of the save format's home platform reads
+// our files and we read its files.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Expected.h"
+#include "narrative/NarrativeData.h"
+
+namespace Yarnwick {
+
+class SaveFormat {
+public:
+    /// The name of the game's script library, written in the library record of every save
+    /// (with ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"). Any library name is
+    /// accepted when reading.
+    static inline std::string library_name = "Assembly-CSharp";
+
+    static std::vector<std::uint8_t> Write(const NarrativeData& data);
+    /// The record in `bytes`, or what is wrong with them (with the byte offset where the stream
+    /// itself is at fault).
+    static engine::Expected<std::shared_ptr<NarrativeData>> Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+};
+
+}  // namespace Yarnwick

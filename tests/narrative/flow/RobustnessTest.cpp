@@ -1,0 +1,249 @@
+// Scene content destroyed while the manager, a trigger list, a subscription or the running event
+// still refers to it: it reads as none, is dropped, and the story goes on.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FlowFixture.h"
+#include "engine/scene/Runtime.h"
+#include "narrative/DialogueChoice.h"
+#include "narrative/QuestAutoData.h"
+#include "narrative/Region.h"
+
+namespace Yarnwick::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string Say(const std::string& name, const std::string& text) {
+    return R"({ "name": ")" + name +
+           R"(", "components": [ { "$type": "DialogueMessage", "actor": { "asset": "Actors/keeper" }, "text": ")" +
+           text + R"(" } ] })";
+}
+
+// Two panel events with two lines each, and an event that follows /A.
+const std::string kStory = kManager + "," + kPlayer + R"(,
+    { "name": "Keeper", "components": [ { "$type": "Actor", "data": { "asset": "Actors/keeper" } } ] },
+    { "name": "A", "components": [ { "$type": "NarrativeEvent", "trigger_type": "InteractActor",
+                                     "trigger_target": { "ref": "/Keeper" }, "trigger_limit": 0 } ],
+      "children": [ )" + Say("A1", "a one") +
+                           "," + Say("A2", "a two") + R"( ] },
+    { "name": "B", "components": [ { "$type": "NarrativeEvent", "trigger_type": "Manual", "trigger_limit": 0 } ],
+      "children": [ )" + Say("B1", "b one") +
+                           "," + Say("B2", "b two") + R"( ] },
+    { "name": "Follow", "components": [ { "$type": "NarrativeEvent", "trigger_type": "AfterEvent",
+                                          "trigger_target": { "ref": "/A" }, "trigger_limit": 0 } ] })";
+
+class RobustnessTest : public FlowTest {
+protected:
+    void DestroyNow(const std::string& path) {
+        engine::SceneObject* o = Object(path);
+        ASSERT_NE(o, nullptr) << path;
+        engine::Destroy(o);
+        run->scene()->FlushDestroys();
+    }
+    /// Closes whatever message is up, frame after frame, as a panel would.
+    void PlayThrough(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            if (manager->GetCurrentMessage()) manager->StopDialogue();
+            run->Step();
+        }
+    }
+};
+
+TEST_F(RobustnessTest, EventDestroyedOnTheTriggerListIsDropped) {
+    Load(kStory);
+    Event("/A")->Trigger();
+    Event("/B")->Trigger();
+    DestroyNow("/A");
+    EXPECT_EQ(manager->trigger_list.size(), 2u);  // still listed, reading as none
+    EXPECT_FALSE(manager->IsInTriggerList(nullptr));
+    run->Step();
+    EXPECT_EQ(manager->GetCurrent(), Event("/B"));
+    EXPECT_TRUE(manager->trigger_list.empty());
+    manager->ClearGroup(nullptr);
+    EXPECT_THAT(Take(), ElementsAre("t=0.250 onEventStart /B"));
+}
+
+TEST_F(RobustnessTest, RunningEventDestroyedMidMessageEndsSilentlyAndTheNextOneRuns) {
+    Load(kStory);
+    Event("/A")->Trigger(Find<Actor>("/Keeper"));
+    run->StepFrames(2);
+    ASSERT_NE(manager->GetCurrentMessage(), nullptr);
+    Event("/B")->Trigger();
+    DestroyNow("/A");  // its lines, messages and the Follow subscription's source go with it
+    EXPECT_EQ(manager->GetCurrent(), nullptr);
+    EXPECT_EQ(manager->GetCurrentLine(), nullptr);
+    EXPECT_EQ(manager->GetCurrentMessage(), nullptr);
+    manager->SelectChoice(0);
+    manager->StopDialogue();
+    PlayThrough(8);
+    EXPECT_FALSE(manager->IsRunning());
+    EXPECT_THAT(Take(),
+                ElementsAre("t=0.250 onEventStart /A", "t=0.500 onDialogueMessageStart keeper \"a one\"",
+                            "t=1.000 onEventStart /B", "t=1.250 onDialogueMessageStart keeper \"b one\"",
+                            "t=1.250 onDialogueMessageEnd keeper \"b one\"",
+                            "t=1.750 onDialogueMessageStart keeper \"b two\"",
+                            "t=1.750 onDialogueMessageEnd keeper \"b two\"", "t=2.250 onEventEnd /B"));
+}
+
+TEST_F(RobustnessTest, LineObjectsDestroyedWhileCurrentOrQueuedAreSkipped) {
+    Load(kStory);
+    Event("/B")->Trigger();
+    run->StepFrames(2);
+    ASSERT_NE(manager->GetCurrentMessage(), nullptr);
+    DestroyNow("/B/B1");  // the message that is up
+    EXPECT_EQ(manager->GetCurrentMessage(), nullptr);
+    run->StepFrames(3);  // the line is over, the next one is up
+    ASSERT_NE(manager->GetCurrentMessage(), nullptr);
+    EXPECT_EQ(manager->GetCurrentMessage()->text, "b two");
+    PlayThrough(4);
+
+    Load(kStory);
+    Event("/B")->Trigger();
+    run->Step();
+    DestroyNow("/B/B1");  // still queued
+    PlayThrough(6);
+    EXPECT_THAT(Take(),
+                ElementsAre("t=0.250 onEventStart /B", "t=0.750 onDialogueMessageStart keeper \"b two\"",
+                            "t=0.750 onDialogueMessageEnd keeper \"b two\"", "t=1.250 onEventEnd /B"));
+}
+
+TEST_F(RobustnessTest, EventDestroyedByItsOwnListenersDuringTheFrameIsDroppedAtTheNextOne) {
+    Load(kStory);
+    manager->onDialogueMessageStart.Add(
+        [&](NarrativeEventLine*, DialogueMessage*) { engine::Destroy(Object("/A")); });
+    Event("/A")->Trigger();
+    run->StepFrames(2);  // the message comes up; the event is gone at the end of that frame
+    EXPECT_EQ(Event("/A"), nullptr);
+    run->StepFrames(2);
+    EXPECT_FALSE(manager->IsRunning());
+    Event("/B")->onStart.AddListener([&] { engine::Destroy(Object("/B")); });
+    Event("/B")->Trigger();
+    run->StepFrames(4);
+    EXPECT_FALSE(manager->IsRunning());
+    EXPECT_THAT(Take(),
+                ElementsAre("t=0.250 onEventStart /A", "t=0.500 onDialogueMessageStart keeper \"a one\"",
+                            "t=1.250 onEventStart /B"));
+}
+
+TEST_F(RobustnessTest, DestroyedActorsAndSubscribersLeaveTheFlowAlone) {
+    Load(kStory);
+    run->Step();
+    Actor* keeper = Find<Actor>("/Keeper");
+    keeper->onInteract.Invoke(keeper);
+    run->StepFrames(2);  // A runs for the keeper
+    ASSERT_EQ(Event("/A")->GetLastTriggerer(), keeper);
+    DestroyNow("/Keeper");  // the triggerer of the running event
+    EXPECT_EQ(Event("/A")->GetLastTriggerer(), nullptr);
+    DestroyNow("/Wren");
+    EXPECT_EQ(Actor::GetPlayerActor(), nullptr);
+    PlayThrough(6);  // A ends; Follow is evaluated for none and runs
+    EXPECT_THAT(Take(),
+                ElementsAre("t=0.500 onEventStart /A", "t=0.750 onDialogueMessageStart keeper \"a one\"",
+                            "t=0.750 onDialogueMessageEnd keeper \"a one\"",
+                            "t=1.250 onDialogueMessageStart keeper \"a two\"",
+                            "t=1.250 onDialogueMessageEnd keeper \"a two\"", "t=1.750 onEventEnd /A",
+                            "t=2.000 onEventStart /Follow", "t=2.250 onEventEnd /Follow"));
+
+    // An event hooked to an actor is gone: the actor's interaction reaches nobody.
+    Load(kStory);
+    run->Step();
+    DestroyNow("/A");
+    Find<Actor>("/Keeper")->onInteract.Invoke(Find<Actor>("/Keeper"));
+    EXPECT_TRUE(manager->trigger_list.empty());
+
+    // The follower is gone before its source ends: the source's end reaches nobody.
+    Load(kStory);
+    DestroyNow("/Follow");
+    Event("/A")->Trigger();
+    PlayThrough(8);
+    EXPECT_TRUE(manager->trigger_list.empty());
+    EXPECT_EQ(Take().back(), "t=1.500 onEventEnd /A");
+
+    // The actor named as a trigger target is gone before the first frame: nothing is hooked.
+    Load(kStory);
+    DestroyNow("/Keeper");
+    run->StepFrames(4);
+    EXPECT_THAT(Take(), IsEmpty());
+}
+
+TEST_F(RobustnessTest, DestroyedRegionAndGoToReadAsNone) {
+    QuestAutoData quest;
+    quest.quest_id = "zone";
+    quest.region_start = "zone";
+    QuestData::Load(&quest);
+    Load(kStory + R"(,
+        { "name": "Zone", "components": [ { "$type": "Region", "region_id": "zone",
+                                            "bounds": { "center": [0, 0, 0], "extents": [5, 5, 5] } } ] },
+        { "name": "Enter", "components": [ { "$type": "NarrativeEvent", "trigger_type": "EnterRegion",
+                                             "trigger_target": { "ref": "/Zone" } } ] },
+        { "name": "Ask", "components": [ { "$type": "NarrativeEvent", "trigger_type": "Manual" } ],
+          "children": [ { "name": "Q", "components": [
+              { "$type": "DialogueMessage", "actor": { "asset": "Actors/keeper" }, "text": "go?" },
+              { "$type": "DialogueChoice", "go_to": { "ref": "/B" } } ] } ] })",
+         [](engine::Scene& s) {
+             s.Find("/Wren")->transform().SetPosition({9, 0, 0});
+         });
+    run->Step();
+    DestroyNow("/Enter");  // hooked to the region: its callback reaches nobody now
+    Find<Region>("/Zone")->onEnterRegion.Invoke(Find<Actor>("/Wren"));
+    EXPECT_TRUE(manager->trigger_list.empty());
+    DestroyNow("/Zone");
+    EXPECT_EQ(Region::Get("zone"), nullptr);
+    Find<Actor>("/Wren")->transform().SetPosition({0, 0, 0});
+    run->StepFrames(2);
+    EXPECT_EQ(quest.GetQuestStatus(), 0);
+
+    Event("/Ask")->Trigger();
+    run->StepFrames(2);
+    DestroyNow("/B");
+    manager->SelectChoice(0);  // its go_to is gone: the event goes on
+    EXPECT_EQ(manager->GetCurrent(), Event("/Ask"));
+    PlayThrough(3);
+    EXPECT_FALSE(manager->IsRunning());
+}
+
+TEST_F(RobustnessTest, PausingEventDestroyedWhileRunningStillLetsGameplayGo) {
+    Load(
+        kManager +
+        R"(, { "name": "P", "components": [ { "$type": "NarrativeEvent", "trigger_type": "Manual", "pause_gameplay": true } ],
+                         "children": [ )" +
+        Say("S", "hold") + " ] }");
+    manager->onPauseGameplay.Add([] {});
+    Event("/P")->Trigger();
+    run->StepFrames(2);
+    ASSERT_TRUE(manager->is_paused);
+    DestroyNow("/P");
+    run->StepFrames(2);  // dropped in the next frame, unpaused in the one after (0.25 > 0.1)
+    EXPECT_FALSE(manager->is_paused);
+    EXPECT_THAT(Take(),
+                ElementsAre("t=0.250 onEventStart /P", "t=0.250 onPauseGameplay",
+                            "t=0.500 onDialogueMessageStart keeper \"hold\"", "t=1.000 onUnpauseGameplay"));
+}
+
+TEST_F(RobustnessTest, DestroyedManagerLeavesEventsAndQuestsInert) {
+    QuestData quest;
+    quest.quest_id = "q";
+    QuestData::Load(&quest);
+    Load(kStory);
+    Event("/B")->Trigger();
+    run->StepFrames(2);
+    DestroyNow("/Narrative");
+    EXPECT_EQ(NarrativeManager::Get(), nullptr);
+    EXPECT_FALSE(NarrativeManager::IsReady());
+    Event("/A")->Trigger();
+    Event("/A")->TriggerImmediately(nullptr);
+    Find<Actor>("/Keeper")->onInteract.Invoke(nullptr);
+    quest.Start();
+    EXPECT_EQ(quest.GetQuestStatus(), 0);
+    EXPECT_EQ(QuestData::Get("q"), nullptr);
+    run->StepFrames(4);
+    EXPECT_EQ(Event("/A")->GetTriggerCount(), 0);
+}
+
+}  // namespace
+}  // namespace Yarnwick::testing
