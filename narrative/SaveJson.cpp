@@ -75,8 +75,14 @@ engine::Status ReadFloat(const json& j, float& out, const std::string& where) {
     }
     if (!j.is_number()) return engine::MakeError(where + ": expected a number");
     const double d = j.get<double>();
-    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
-        return engine::MakeError(where + ": " + j.dump() + " does not fit in a 32-bit float");
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (std::fabs(d) > kMax) {
+        // Within half a unit of the largest float the text still means that float.
+        if (std::fabs(d) >= kMax + std::ldexp(1.0, 103))
+            return engine::MakeError(where + ": " + j.dump() + " does not fit in a 32-bit float");
+        out = static_cast<float>(std::copysign(kMax, d));
+        return {};
+    }
     out = static_cast<float>(d);
     return {};
 }
