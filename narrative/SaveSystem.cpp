@@ -1,11 +1,15 @@
 #include "narrative/SaveSystem.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
+#include "engine/core/Log.h"
+#include "engine/storage/FileIO.h"
 #include "narrative/NarrativeData.h"
+#include "narrative/SaveFormat.h"
 
 namespace Yarnwick {
 
@@ -20,21 +24,74 @@ bool IsFileAt(const std::filesystem::path& path) {
 
 }  // namespace
 
-// CURRENT STATE: the binary record format is not written yet. LoadFile therefore reads no file:
-// it answers none for an invalid name or a missing file (silently, as it always will) and, for now,
-// also for a file that exists, since there is no reader to turn it into a record. The log line for
-// unreadable files comes with that reader.
-std::shared_ptr<NarrativeData> SaveSystem::LoadFile(const std::string& filename) {
-    if (!IsValidFilename(filename) || !IsFileAt(FilePath(filename))) return nullptr;  // always silent
-    // No reader yet: an existing file yields none as well.
-    return nullptr;
+namespace {
+// Names whose file this process read or wrote without fault, and names whose file it could not read.
+// A file that is neither is checked before a save replaces it, so that an unreadable file is never
+// destroyed by the next save: it is kept beside the new one (see UnreadablePath).
+std::set<std::string, std::less<>>& KnownGood() {
+    static std::set<std::string, std::less<>> names;
+    return names;
+}
+std::set<std::string, std::less<>>& KnownBad() {
+    static std::set<std::string, std::less<>> names;
+    return names;
 }
 
-// CURRENT STATE: no writer for the binary record format exists yet, so SaveFile writes nothing, for
-// valid names as for invalid ones. Once it writes, it must call engine::DataFolder::EnsureExists first.
+// "<name>.yw.unreadable", or with "-2", "-3" ... when that is taken; GetAllSave never lists these.
+std::filesystem::path UnreadablePath(const std::string& filename) {
+    const std::filesystem::path first = SaveSystem::FilePath(filename).string() + ".unreadable";
+    std::filesystem::path path = first;
+    for (int n = 2; IsFileAt(path); ++n) path = first.string() + "-" + std::to_string(n);
+    return path;
+}
+
+engine::Expected<std::shared_ptr<NarrativeData>> ReadSaveFile(const std::filesystem::path& path) {
+    auto bytes = engine::ReadFileBytes(path);
+    if (!bytes) return bytes.error();
+    return SaveFormat::Read(std::move(bytes).value());
+}
+}  // namespace
+
+std::shared_ptr<NarrativeData> SaveSystem::LoadFile(const std::string& filename) {
+    if (!IsValidFilename(filename) || !IsFileAt(FilePath(filename))) return nullptr;  // silently
+    auto data = ReadSaveFile(FilePath(filename));
+    if (!data) {
+        engine::Log::Info("Error Loading Data " + data.message());
+        KnownGood().erase(filename);
+        KnownBad().insert(filename);
+        return nullptr;
+    }
+    KnownBad().erase(filename);
+    KnownGood().insert(filename);
+    return std::move(data).value();
+}
+
 void SaveSystem::SaveFile(const std::string& filename, const NarrativeData& data) {
-    static_cast<void>(data);
     if (!IsValidFilename(filename)) return;
+    if (!engine::DataFolder::EnsureExists()) {
+        engine::Log::Info("Error Saving Data the data folder " + engine::DataFolder::Get().string() +
+                          " cannot be created");
+        return;
+    }
+    const std::filesystem::path path = FilePath(filename);
+    if (IsFileAt(path) && !KnownGood().count(filename) &&
+        (KnownBad().count(filename) || !ReadSaveFile(path).ok())) {
+        const std::filesystem::path aside = UnreadablePath(filename);
+        std::error_code ec;
+        std::filesystem::rename(path, aside, ec);
+        if (ec) {
+            engine::Log::Info("Error Saving Data the unreadable " + path.string() + " cannot be kept as " +
+                              aside.string() + ": " + ec.message());
+            return;
+        }
+        KnownBad().erase(filename);
+    }
+    const std::vector<std::uint8_t> bytes = SaveFormat::Write(data);
+    if (engine::Status st = engine::WriteFileAtomically(path, bytes); !st) {
+        engine::Log::Info("Error Saving Data " + st.message());
+        return;
+    }
+    KnownGood().insert(filename);
 }
 
 void SaveSystem::DeleteFile(const std::string& filename) {
@@ -43,6 +100,8 @@ void SaveSystem::DeleteFile(const std::string& filename) {
     if (!IsFileAt(path)) return;
     std::error_code ec;
     std::filesystem::remove(path, ec);
+    KnownGood().erase(filename);
+    KnownBad().erase(filename);
 }
 
 void SaveSystem::SetLastSave(const std::string& filename) {

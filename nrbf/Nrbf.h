@@ -80,6 +80,8 @@ enum class ArrayShape : std::uint8_t {
 };
 
 using ObjectId = std::int32_t;
+/// Position of no object (Document's dense id table).
+inline constexpr std::uint32_t kNoObject = 0xFFFFFFFFu;
 /// The library id of classes of the system library (which has no library record).
 inline constexpr std::int32_t kSystemLibrary = -1;
 
@@ -87,16 +89,22 @@ inline constexpr std::int32_t kSystemLibrary = -1;
 struct MemberType {
     BinaryType binary = BinaryType::Object;
     PrimitiveType primitive = PrimitiveType::None;  // Primitive, PrimitiveArray
-    std::string class_name;                          // SystemClass, Class
-    std::int32_t library_id = 0;                     // Class
+    std::string class_name;                         // SystemClass, Class
+    std::int32_t library_id = 0;                    // Class
 
     friend bool operator==(const MemberType&, const MemberType&) = default;
 };
 
 /// A primitive value as its raw little-endian bits (Decimal and Char keep their text: see Value).
-struct Primitive {
-    PrimitiveType type = PrimitiveType::None;
+/// Packed (9 bytes, `bits` first) so that a Value takes 16 bytes with `bits` 8-aligned: a Document
+/// holds one Value per member and element. A Primitive of its own may sit unaligned: copy `bits` out
+/// rather than binding a reference to it.
+struct [[gnu::packed]] Primitive {
     std::uint64_t bits = 0;
+    PrimitiveType type = PrimitiveType::None;
+
+    constexpr Primitive() = default;
+    constexpr Primitive(PrimitiveType t, std::uint64_t b) : bits(b), type(t) {}
 
     bool AsBool() const { return bits != 0; }
     std::int32_t AsInt32() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)); }
@@ -114,18 +122,19 @@ struct Primitive {
 
 /// A member value or array element: nothing, a primitive, or a reference to an object of the
 /// Document (strings and inline objects are objects too).
-struct Value {
+struct alignas(8) Value {
     enum class Kind : std::uint8_t { Null, Primitive, Reference };
-    Kind kind = Kind::Null;
     Primitive primitive;  // Kind::Primitive
-    ObjectId ref = 0;     // Kind::Reference
+    Kind kind = Kind::Null;
+    ObjectId ref = 0;  // Kind::Reference
     // A Decimal is written as text and a Char as UTF-8: their bits hold the text's offset in the
     // stream (low 32 bits) and length (high 32 bits); Document::Text reads them.
 
     static Value Null() { return {}; }
-    static Value Of(Primitive p) { return {Kind::Primitive, p, 0}; }
-    static Value Ref(ObjectId id) { return {Kind::Reference, {}, id}; }
+    static Value Of(Primitive p) { return {p, Kind::Primitive, 0}; }
+    static Value Ref(ObjectId id) { return {{}, Kind::Reference, id}; }
 };
+static_assert(sizeof(Value) == 16, "a Document holds one Value per member and element");
 
 /// The layout of a class: shared by every object of the class in a stream.
 struct ClassLayout {
@@ -152,6 +161,7 @@ struct Object {
     std::uint32_t a = 0, b = 0, c = 0;  // by kind: layout / first value / value count; text offset / length;
                                         // array info / first value / value count
 };
+static_assert(sizeof(Object) <= 24, "a stream may hold millions of objects");
 
 /// Everything a stream held.
 class Document {
@@ -186,7 +196,11 @@ private:
     std::vector<Value> values_;
     std::vector<std::unique_ptr<ClassLayout>> layouts_;
     std::vector<ArrayInfo> arrays_;
-    std::vector<std::pair<ObjectId, std::uint32_t>> index_;  // id → position in objects_, sorted by id
+    // id → position in objects_: a dense table for the positive ids when they are dense enough to cost
+    // less than a sorted pair per object (the usual case: writers count ids up from 1), and a sorted
+    // vector for the rest (negative ids of value types, scattered ids).
+    std::vector<std::uint32_t> dense_;                        // index = id; kNoObject when missing
+    std::vector<std::pair<ObjectId, std::uint32_t>> index_;   // sorted by id
     std::shared_ptr<const std::vector<std::uint8_t>> bytes_;  // strings point into it
 };
 
@@ -200,6 +214,10 @@ struct ReadError {
 struct ReadLimits {
     /// Deepest nesting of inline records (a class inside an array inside a class ...).
     std::size_t max_depth = 64;
+    /// Slots that null-run records (ObjectNullMultiple, ObjectNullMultiple256) may fill in one stream,
+    /// summed. Every other slot costs at least a byte of the stream; a null run costs 2 or 5 bytes for
+    /// up to 2^31 slots, so this bounds what a short stream can make the Document hold (16 bytes a slot).
+    std::size_t max_null_slots = std::size_t{1} << 22;
 };
 
 /// Reads one stream: header, records, message end. On success the Document keeps `bytes` alive
@@ -221,16 +239,22 @@ public:
     /// A class record with member names and types (SystemClassWithMembersAndTypes when `library_id`
     /// is kSystemLibrary, else ClassWithMembersAndTypes). Member values follow with the calls below.
     void ClassWithMembersAndTypes(ObjectId id, const ClassLayout& layout);
+    /// A class record without member types (SystemClassWithMembers or ClassWithMembers): every member
+    /// value follows as a record.
+    void ClassWithMembers(ObjectId id, const ClassLayout& layout);
     /// A further object of a class whose layout was written before under `metadata_id`.
     void ClassWithId(ObjectId id, ObjectId metadata_id);
     void String(ObjectId id, std::string_view utf8);
     void MemberReference(ObjectId id);
     void Null();
-    /// `count` nulls in a row, in the shortest form (ObjectNull, ObjectNullMultiple256 or ObjectNullMultiple).
+    /// `count` nulls in a row, in the shortest form (ObjectNull, ObjectNullMultiple256 or
+    /// ObjectNullMultiple).
     void Nulls(std::int32_t count);
     void MessageEnd();
     /// A single-dimension BinaryArray of `length` elements of `element_type`; the elements follow.
     void BinaryArray(ObjectId id, std::int32_t length, const MemberType& element_type);
+    /// A BinaryArray of any shape: rank = lengths.size(); lower bounds are written for the Offset shapes.
+    void BinaryArray(ObjectId id, const ArrayInfo& info);
     void ArraySinglePrimitive(ObjectId id, PrimitiveType type, std::int32_t length);
     void ArraySingleObject(ObjectId id, std::int32_t length);
     void ArraySingleString(ObjectId id, std::int32_t length);
@@ -239,7 +263,12 @@ public:
     // Raw member values (inside a class whose member type says Primitive).
     void Int32(std::int32_t v);
     void Single(float v);
+    /// Every primitive type but Char and Decimal, whose bits hold no value of their own (see RawText).
     void RawPrimitive(Primitive v);
+    /// A Char (`text` is the UTF-8 of one character, written as is) or a Decimal (its text, length-prefixed).
+    void RawText(PrimitiveType type, std::string_view text);
+    /// MemberPrimitiveTyped of a Char or a Decimal.
+    void MemberPrimitiveTypedText(PrimitiveType type, std::string_view text);
     /// A length-prefixed UTF-8 string (7-bit length).
     void LengthPrefixedString(std::string_view utf8);
 
@@ -248,6 +277,8 @@ private:
     void U32(std::uint32_t v);
     void U64(std::uint64_t v);
     void WriteMemberTypes(const ClassLayout& layout);
+    void WriteClassInfo(ObjectId id, const ClassLayout& layout);
+    void WriteAdditionalInfo(const MemberType& type);
     std::vector<std::uint8_t> out_;
 };
 

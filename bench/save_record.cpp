@@ -1,0 +1,140 @@
+// Save files of a large state record: 100,000 history entries and 10,000 entries in each of the
+// eight maps. Measures writing the record to bytes, reading it back (from the bytes of a file: the
+// read includes building the whole record), and the peak heap while reading, against the file's size.
+//
+//   bench_save_record                         the benchmarks
+//   bench_save_record --emit JSON SAVE        writes the record as JSON (for the Mono peer) and as our save
+//   bench_save_record --read-file SAVE        reads SAVE once per repetition (e.g. a Mono-written file)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench/AllocCounter.h"
+#include "bench/MedianReporter.h"
+#include "engine/storage/FileIO.h"
+#include "narrative/SaveFormat.h"
+#include "narrative/SaveJson.h"
+
+namespace {
+
+using Yarnwick::NarrativeData;
+
+std::shared_ptr<NarrativeData> MakeRecord() {
+    auto d = std::make_shared<NarrativeData>("bench");
+    d->time = 4321.5f;
+    d->dialogue_history->reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        d->dialogue_history->emplace_back("npc_" + std::to_string(i % 40), "Villager " + std::to_string(i % 40),
+                                          "Line " + std::to_string(i) + ": the lamp on the hill has gone out again.");
+    for (int i = 0; i < 10000; ++i) {
+        const std::string k = "key_" + std::to_string(i);
+        (*d->trigger_counts)[k] = i;
+        (*d->trigger_interval)[k] = static_cast<float>(i) * 0.5f;
+        (*d->quests_status)[k] = i % 4;
+        (*d->quests_progress)[k + "-steps"] = i;
+        (*d->custom_values_int)[k] = -i;
+        (*d->custom_values_float)[k] = static_cast<float>(i) / 3.0f;
+        (*d->custom_values_str)[k] = "value " + std::to_string(i);
+        (*d->actor_values)["actor_" + std::to_string(i)] = i % 100;
+    }
+    return d;
+}
+
+const NarrativeData& Record() {
+    static const std::shared_ptr<NarrativeData> record = MakeRecord();
+    return *record;
+}
+
+double g_peak_ratio = 0;
+double g_file_mb = 0;
+
+std::shared_ptr<const std::vector<std::uint8_t>>& ReadInput() {
+    static std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    return bytes;
+}
+
+void BM_SaveWrite(benchmark::State& state) {
+    const NarrativeData& d = Record();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::vector<std::uint8_t> bytes = Yarnwick::SaveFormat::Write(d);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+}
+
+void BM_SaveRead(benchmark::State& state) {
+    auto input = ReadInput();
+    if (!input) input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    double peak_ratio = 0;
+    for (auto _ : state) {
+        // The bytes stand for the file read into memory: counted in the peak like the rest.
+        state.PauseTiming();
+        auto copy = std::make_shared<std::vector<std::uint8_t>>();
+        const long long base = bench::LiveBytes();
+        bench::ResetPeak();
+        *copy = *input;
+        state.ResumeTiming();
+        auto record = Yarnwick::SaveFormat::Read(std::move(copy));
+        state.PauseTiming();
+        if (!record) {
+            state.SkipWithError(record.message().c_str());
+            return;
+        }
+        peak_ratio = static_cast<double>(bench::PeakBytes() - base) / static_cast<double>(input->size());
+        record = engine::MakeError("");  // free it before the next round
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = static_cast<double>(input->size()) / 1e6;
+    state.counters["peak_heap_per_file_byte"] = peak_ratio;
+    g_peak_ratio = peak_ratio;
+    g_file_mb = static_cast<double>(input->size()) / 1e6;
+}
+
+BENCHMARK(BM_SaveWrite)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveRead)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+int Emit(const char* json_file, const char* save_file) {
+    std::ofstream(json_file) << Yarnwick::SaveToJson(Record()).dump();
+    const auto bytes = Yarnwick::SaveFormat::Write(Record());
+    if (engine::Status st = engine::WriteFileAtomically(save_file, bytes); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
+        return 1;
+    }
+    std::printf("record: %zu bytes\n", bytes.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--emit") == 0) return Emit(argv[2], argv[3]);
+    if (argc >= 3 && std::strcmp(argv[1], "--read-file") == 0) {
+        auto bytes = engine::ReadFileBytes(argv[2]);
+        if (!bytes) {
+            std::fprintf(stderr, "%s\n", bytes.message().c_str());
+            return 1;
+        }
+        ReadInput() = std::move(bytes).value();
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (reporter.failed) return 1;
+    for (const auto& [name, r] : reporter.results)
+        if (r.has_median) std::printf("%s: median %.2f ms\n", name.c_str(), r.median_us);
+    if (g_file_mb > 0)
+        std::printf("read peak heap: %.2f times the file's %.1f MB (the file's bytes included)\n", g_peak_ratio,
+                    g_file_mb);
+    return 0;
+}

@@ -1,0 +1,627 @@
+#include "narrative/SaveFormat.h"
+
+#include <deque>
+#include <limits>
+#include <map>
+#include <variant>
+
+#include "nrbf/Nrbf.h"
+
+namespace Yarnwick {
+
+namespace {
+
+constexpr const char* kRecordClass = "Yarnwick.NarrativeData";
+constexpr const char* kEntryClass = "Yarnwick.DialogueMessageData";
+constexpr const char* kSystemLibrary =
+    "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+constexpr const char* kListPrefix = "System.Collections.Generic.List`1";
+constexpr const char* kDictionaryPrefix = "System.Collections.Generic.Dictionary`2";
+
+std::string FullLibraryName() {
+    return SaveFormat::library_name + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+}
+
+std::string SystemType(const char* name) {
+    return std::string("[") + name + ", " + kSystemLibrary + "]";
+}
+
+enum class MapValue { Int32, Single, String };
+
+const char* ValueTypeName(MapValue v) {
+    switch (v) {
+        case MapValue::Int32:
+            return "System.Int32";
+        case MapValue::Single:
+            return "System.Single";
+        case MapValue::String:
+            break;
+    }
+    return "System.String";
+}
+
+std::string DictionaryName(MapValue v) {
+    return std::string(kDictionaryPrefix) + "[" + SystemType("System.String") + "," +
+           SystemType(ValueTypeName(v)) + "]";
+}
+std::string PairName(MapValue v) {
+    return "System.Collections.Generic.KeyValuePair`2[" + SystemType("System.String") + "," +
+           SystemType(ValueTypeName(v)) + "]";
+}
+std::string ComparerName() {
+    return "System.Collections.Generic.GenericEqualityComparer`1[" + SystemType("System.String") + "]";
+}
+
+nrbf::MemberType Primitive(nrbf::PrimitiveType p) {
+    return {nrbf::BinaryType::Primitive, p, {}, 0};
+}
+nrbf::MemberType StringType() {
+    return {nrbf::BinaryType::String, nrbf::PrimitiveType::None, {}, 0};
+}
+nrbf::MemberType SystemClass(std::string name) {
+    return {nrbf::BinaryType::SystemClass, nrbf::PrimitiveType::None, std::move(name), 0};
+}
+nrbf::MemberType Class(std::string name, std::int32_t library) {
+    return {nrbf::BinaryType::Class, nrbf::PrimitiveType::None, std::move(name), library};
+}
+
+// The smallest prime at least `n` (and at least 3): a hash size as the formatter's home platform
+// would pick for that many entries.
+std::int32_t HashSize(std::size_t n) {
+    std::size_t p = std::max<std::size_t>(n, 3);
+    for (;; ++p) {
+        bool prime = p % 2 != 0;
+        for (std::size_t d = 3; prime && d * d <= p; d += 2)
+            prime = p % d != 0;
+        if (prime) return static_cast<std::int32_t>(p);
+    }
+}
+
+// --- writing
+
+constexpr std::int32_t kLibraryId = 2;
+
+class SaveWriter {
+public:
+    explicit SaveWriter(const NarrativeData& d) : d_(d) {}
+
+    std::vector<std::uint8_t> Run() {
+        w_.bytes().reserve(EstimateSize());
+        w_.Header(1);
+        w_.Library(kLibraryId, FullLibraryName());
+        WriteRoot();
+        while (!queue_.empty()) {
+            Pending p = queue_.front();
+            queue_.pop_front();
+            WritePending(p);
+        }
+        w_.MessageEnd();
+        return std::move(w_.bytes());
+    }
+
+private:
+    enum class Kind { List, Items, Map, Pairs, Comparer, Entry };
+    struct Pending {
+        Kind kind;
+        nrbf::ObjectId id;
+        int map = 0;            // which map, for Map and Pairs
+        std::size_t entry = 0;  // which history entry, for Entry
+    };
+
+    std::size_t EstimateSize() const {
+        std::size_t n = 4096;
+        if (d_.dialogue_history)
+            for (const auto& m : *d_.dialogue_history)
+                n += 32 + (m.actor_id ? m.actor_id->size() : 0) +
+                     (m.actor_title ? m.actor_title->size() : 0) + (m.text ? m.text->size() : 0);
+        return n;
+    }
+
+    nrbf::ObjectId Enqueue(Kind kind, int map = 0, std::size_t entry = 0) {
+        const nrbf::ObjectId id = next_id_++;
+        queue_.push_back({kind, id, map, entry});
+        return id;
+    }
+
+    void String(const NullableString& s) {
+        if (s)
+            w_.String(next_id_++, *s);
+        else
+            w_.Null();
+    }
+
+    // A class record: the full layout the first time, a reference to it afterwards.
+    void ClassRecord(nrbf::ObjectId id, const nrbf::ClassLayout& layout) {
+        std::string key = layout.name + '#' + std::to_string(layout.member_names.size());
+        auto it = layouts_.find(key);
+        if (it != layouts_.end()) {
+            w_.ClassWithId(id, it->second);
+            return;
+        }
+        layouts_.emplace(std::move(key), id);
+        w_.ClassWithMembersAndTypes(id, layout);
+    }
+
+    static MapValue ValueOf(int map) {
+        switch (map) {
+            case 1:
+            case 5:
+                return MapValue::Single;
+            case 6:
+                return MapValue::String;
+            default:
+                return MapValue::Int32;
+        }
+    }
+
+    std::size_t MapSize(int map) const {
+        switch (map) {
+            case 0:
+                return d_.trigger_counts ? d_.trigger_counts->size() : 0;
+            case 1:
+                return d_.trigger_interval ? d_.trigger_interval->size() : 0;
+            case 2:
+                return d_.quests_status ? d_.quests_status->size() : 0;
+            case 3:
+                return d_.quests_progress ? d_.quests_progress->size() : 0;
+            case 4:
+                return d_.custom_values_int ? d_.custom_values_int->size() : 0;
+            case 5:
+                return d_.custom_values_float ? d_.custom_values_float->size() : 0;
+            case 6:
+                return d_.custom_values_str ? d_.custom_values_str->size() : 0;
+            default:
+                return d_.actor_values ? d_.actor_values->size() : 0;
+        }
+    }
+
+    bool MapPresent(int map) const {
+        switch (map) {
+            case 0:
+                return d_.trigger_counts.has_value();
+            case 1:
+                return d_.trigger_interval.has_value();
+            case 2:
+                return d_.quests_status.has_value();
+            case 3:
+                return d_.quests_progress.has_value();
+            case 4:
+                return d_.custom_values_int.has_value();
+            case 5:
+                return d_.custom_values_float.has_value();
+            case 6:
+                return d_.custom_values_str.has_value();
+            default:
+                return d_.actor_values.has_value();
+        }
+    }
+
+    void WriteRoot() {
+        nrbf::ClassLayout root;
+        root.name = kRecordClass;
+        root.library_id = kLibraryId;
+        root.member_names = {
+            "filename",         "version",           "last_save",           "time",
+            "dialogue_history", "trigger_counts",    "trigger_interval",    "quests_status",
+            "quests_progress",  "custom_values_int", "custom_values_float", "custom_values_str",
+            "actor_values"};
+        root.member_types = {
+            StringType(), StringType(), Primitive(nrbf::PrimitiveType::DateTime),
+            Primitive(nrbf::PrimitiveType::Single),
+            SystemClass(std::string(kListPrefix) + "[[" + kEntryClass + ", " + FullLibraryName() + "]]")};
+        for (int m = 0; m < 8; ++m)
+            root.member_types.push_back(SystemClass(DictionaryName(ValueOf(m))));
+        w_.ClassWithMembersAndTypes(1, root);
+        next_id_ = 3;
+        String(d_.filename);
+        String(d_.version);
+        w_.RawPrimitive(nrbf::Primitive::DateTime(d_.last_save.ticks, static_cast<int>(d_.last_save.kind)));
+        w_.Single(d_.time);
+        if (d_.dialogue_history)
+            w_.MemberReference(Enqueue(Kind::List));
+        else
+            w_.Null();
+        for (int m = 0; m < 8; ++m) {
+            if (MapPresent(m))
+                w_.MemberReference(Enqueue(Kind::Map, m));
+            else
+                w_.Null();
+        }
+    }
+
+    void WritePending(const Pending& p) {
+        switch (p.kind) {
+            case Kind::List:
+                WriteList(p.id);
+                break;
+            case Kind::Items:
+                WriteItems(p.id);
+                break;
+            case Kind::Map:
+                WriteMap(p.id, p.map);
+                break;
+            case Kind::Pairs:
+                WritePairs(p.id, p.map);
+                break;
+            case Kind::Comparer: {
+                nrbf::ClassLayout c;
+                c.name = ComparerName();
+                ClassRecord(p.id, c);
+                break;
+            }
+            case Kind::Entry:
+                WriteEntry(p.id, (*d_.dialogue_history)[p.entry]);
+                break;
+        }
+    }
+
+    void WriteList(nrbf::ObjectId id) {
+        nrbf::ClassLayout l;
+        l.name = std::string(kListPrefix) + "[[" + kEntryClass + ", " + FullLibraryName() + "]]";
+        l.member_names = {"_items", "_size", "_version"};
+        l.member_types = {Class(std::string(kEntryClass) + "[]", kLibraryId),
+                          Primitive(nrbf::PrimitiveType::Int32), Primitive(nrbf::PrimitiveType::Int32)};
+        ClassRecord(id, l);
+        const auto count = static_cast<std::int32_t>(d_.dialogue_history->size());
+        w_.MemberReference(Enqueue(Kind::Items));
+        w_.Int32(count);
+        w_.Int32(count);
+    }
+
+    void WriteItems(nrbf::ObjectId id) {
+        const auto& history = *d_.dialogue_history;
+        w_.BinaryArray(id, static_cast<std::int32_t>(history.size()), Class(kEntryClass, kLibraryId));
+        for (std::size_t i = 0; i < history.size(); ++i)
+            w_.MemberReference(Enqueue(Kind::Entry, 0, i));
+    }
+
+    void WriteEntry(nrbf::ObjectId id, const DialogueMessageData& m) {
+        if (first_entry_ == 0) {
+            first_entry_ = id;
+            nrbf::ClassLayout e;
+            e.name = kEntryClass;
+            e.library_id = kLibraryId;
+            e.member_names = {"actor_id", "actor_title", "text"};
+            e.member_types = {StringType(), StringType(), StringType()};
+            w_.ClassWithMembersAndTypes(id, e);
+        } else {
+            w_.ClassWithId(id, first_entry_);
+        }
+        String(m.actor_id);
+        String(m.actor_title);
+        String(m.text);
+    }
+
+    void WriteMap(nrbf::ObjectId id, int map) {
+        const std::size_t count = MapSize(map);
+        nrbf::ClassLayout l;
+        l.name = DictionaryName(ValueOf(map));
+        l.member_names = {"Version", "Comparer", "HashSize"};
+        l.member_types = {Primitive(nrbf::PrimitiveType::Int32), SystemClass(ComparerName()),
+                          Primitive(nrbf::PrimitiveType::Int32)};
+        if (count > 0) {
+            l.member_names.push_back("KeyValuePairs");
+            l.member_types.push_back(SystemClass(PairName(ValueOf(map)) + "[]"));
+        }
+        ClassRecord(id, l);
+        w_.Int32(static_cast<std::int32_t>(count));
+        if (comparer_id_ == 0) comparer_id_ = Enqueue(Kind::Comparer);
+        w_.MemberReference(comparer_id_);
+        w_.Int32(count > 0 ? HashSize(count) : 0);
+        if (count > 0) w_.MemberReference(Enqueue(Kind::Pairs, map));
+    }
+
+    template <class V, class F>
+    void WritePairsOf(nrbf::ObjectId id, const RecordMap<V>& map, MapValue type, F value) {
+        w_.BinaryArray(id, static_cast<std::int32_t>(map.size()), SystemClass(PairName(type)));
+        nrbf::ObjectId first = 0;
+        for (const auto& [k, v] : map) {
+            const nrbf::ObjectId pair_id = next_negative_--;
+            if (first == 0) {
+                first = pair_id;
+                nrbf::ClassLayout l;
+                l.name = PairName(type);
+                l.member_names = {"key", "value"};
+                l.member_types = {StringType(), type == MapValue::String ? StringType()
+                                                : type == MapValue::Single
+                                                    ? Primitive(nrbf::PrimitiveType::Single)
+                                                    : Primitive(nrbf::PrimitiveType::Int32)};
+                w_.ClassWithMembersAndTypes(pair_id, l);
+            } else {
+                w_.ClassWithId(pair_id, first);
+            }
+            w_.String(next_id_++, k);
+            value(v);
+        }
+    }
+
+    void WritePairs(nrbf::ObjectId id, int map) {
+        auto i = [this](int v) { w_.Int32(v); };
+        auto f = [this](float v) { w_.Single(v); };
+        auto s = [this](const NullableString& v) { String(v); };
+        switch (map) {
+            case 0:
+                WritePairsOf(id, *d_.trigger_counts, MapValue::Int32, i);
+                break;
+            case 1:
+                WritePairsOf(id, *d_.trigger_interval, MapValue::Single, f);
+                break;
+            case 2:
+                WritePairsOf(id, *d_.quests_status, MapValue::Int32, i);
+                break;
+            case 3:
+                WritePairsOf(id, *d_.quests_progress, MapValue::Int32, i);
+                break;
+            case 4:
+                WritePairsOf(id, *d_.custom_values_int, MapValue::Int32, i);
+                break;
+            case 5:
+                WritePairsOf(id, *d_.custom_values_float, MapValue::Single, f);
+                break;
+            case 6:
+                WritePairsOf(id, *d_.custom_values_str, MapValue::String, s);
+                break;
+            default:
+                WritePairsOf(id, *d_.actor_values, MapValue::Int32, i);
+                break;
+        }
+    }
+
+    const NarrativeData& d_;
+    nrbf::Writer w_;
+    std::deque<Pending> queue_;
+    std::map<std::string, nrbf::ObjectId> layouts_;
+    nrbf::ObjectId next_id_ = 3;
+    nrbf::ObjectId next_negative_ = -1;
+    nrbf::ObjectId comparer_id_ = 0;
+    nrbf::ObjectId first_entry_ = 0;
+};
+
+// --- reading
+
+class SaveReader {
+public:
+    explicit SaveReader(const nrbf::Document& doc) : doc_(doc) {}
+
+    engine::Expected<std::shared_ptr<NarrativeData>> Run() {
+        const nrbf::Object* root = doc_.Root();
+        const nrbf::ClassLayout* layout = root ? doc_.Layout(*root) : nullptr;
+        if (!layout || layout->name != kRecordClass)
+            return Fail("the root object is " +
+                        (layout ? "a " + layout->name : std::string("not a class object")) + ", not a " +
+                        kRecordClass);
+        auto data = std::make_shared<NarrativeData>();
+        // A member the file lacks stays at its empty value, as the home platform's formatter leaves it.
+        data->filename.reset();
+        data->version.reset();
+        data->last_save = {};
+        data->dialogue_history.reset();
+        data->trigger_counts.reset();
+        data->trigger_interval.reset();
+        data->quests_status.reset();
+        data->quests_progress.reset();
+        data->custom_values_int.reset();
+        data->custom_values_float.reset();
+        data->custom_values_str.reset();
+        data->actor_values.reset();
+
+        if (!String(*root, "filename", data->filename)) return error_;
+        if (!String(*root, "version", data->version)) return error_;
+        if (const nrbf::Value* v = doc_.Member(*root, "last_save")) {
+            if (v->kind != nrbf::Value::Kind::Primitive || v->primitive.type != nrbf::PrimitiveType::DateTime)
+                return Fail("member last_save is not a DateTime");
+            const std::int64_t ticks = v->primitive.Ticks();
+            if (ticks > DateTime::kMaxTicks) return Fail("member last_save is beyond the largest date");
+            const int kind = v->primitive.Kind();
+            data->last_save = {ticks, kind == 1   ? DateTime::Kind::Utc
+                                      : kind == 0 ? DateTime::Kind::Unspecified
+                                                  : DateTime::Kind::Local};
+        }
+        if (const nrbf::Value* v = doc_.Member(*root, "time")) {
+            if (v->kind != nrbf::Value::Kind::Primitive || v->primitive.type != nrbf::PrimitiveType::Single)
+                return Fail("member time is not a Single");
+            data->time = v->primitive.AsSingle();
+        }
+        if (!History(*root, *data)) return error_;
+        if (!Map(*root, "trigger_counts", MapValue::Int32, data->trigger_counts)) return error_;
+        if (!Map(*root, "trigger_interval", MapValue::Single, data->trigger_interval)) return error_;
+        if (!Map(*root, "quests_status", MapValue::Int32, data->quests_status)) return error_;
+        if (!Map(*root, "quests_progress", MapValue::Int32, data->quests_progress)) return error_;
+        if (!Map(*root, "custom_values_int", MapValue::Int32, data->custom_values_int)) return error_;
+        if (!Map(*root, "custom_values_float", MapValue::Single, data->custom_values_float)) return error_;
+        if (!Map(*root, "custom_values_str", MapValue::String, data->custom_values_str)) return error_;
+        if (!Map(*root, "actor_values", MapValue::Int32, data->actor_values)) return error_;
+        return data;
+    }
+
+private:
+    engine::Error Fail(std::string message) {
+        error_ = engine::MakeError(std::move(message));
+        return error_;
+    }
+
+    const nrbf::Object* ClassObject(const nrbf::Value& v) const {
+        const nrbf::Object* o = doc_.Deref(v);
+        return o && o->kind == nrbf::Object::Kind::Class ? o : nullptr;
+    }
+
+    static bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+    // A string value, or null. False (with the error set) for anything else.
+    bool StringValue(const nrbf::Value& v, NullableString& out, const std::string& what) {
+        if (v.kind == nrbf::Value::Kind::Null) {
+            out.reset();
+            return true;
+        }
+        const nrbf::Object* o = doc_.Deref(v);
+        if (!o || o->kind != nrbf::Object::Kind::String) {
+            Fail(what + " is not a string");
+            return false;
+        }
+        out = std::string(doc_.Text(*o));
+        return true;
+    }
+
+    bool String(const nrbf::Object& owner, const char* member, NullableString& out) {
+        const nrbf::Value* v = doc_.Member(owner, member);
+        if (!v) {
+            out.reset();
+            return true;
+        }
+        return StringValue(*v, out, std::string("member ") + member);
+    }
+
+    const nrbf::Value* Int32Member(const nrbf::Object& o, const char* member, const std::string& what) {
+        const nrbf::Value* v = doc_.Member(o, member);
+        if (!v || v->kind != nrbf::Value::Kind::Primitive ||
+            v->primitive.type != nrbf::PrimitiveType::Int32) {
+            Fail(what + "." + member + " is missing or not an Int32");
+            return nullptr;
+        }
+        return v;
+    }
+
+    bool History(const nrbf::Object& root, NarrativeData& data) {
+        const nrbf::Value* v = doc_.Member(root, "dialogue_history");
+        if (!v || v->kind == nrbf::Value::Kind::Null) return true;
+        const nrbf::Object* list = ClassObject(*v);
+        if (!list || !StartsWith(doc_.Layout(*list)->name, kListPrefix))
+            return Fail("member dialogue_history is not a generic list"), false;
+        const nrbf::Value* size = Int32Member(*list, "_size", "dialogue_history");
+        if (!size) return false;
+        const std::int32_t count = size->primitive.AsInt32();
+        const nrbf::Value* items_value = doc_.Member(*list, "_items");
+        const nrbf::Object* items = items_value ? doc_.Deref(*items_value) : nullptr;
+        const bool no_items = !items_value || items_value->kind == nrbf::Value::Kind::Null;
+        if (!no_items && (!items || items->kind != nrbf::Object::Kind::Array))
+            return Fail("dialogue_history._items is not an array"), false;
+        const std::span<const nrbf::Value> slots =
+            items ? doc_.ValuesOf(*items) : std::span<const nrbf::Value>{};
+        if (count < 0 || static_cast<std::size_t>(count) > slots.size())
+            return Fail("dialogue_history._size is " + std::to_string(count) + " but _items holds " +
+                        std::to_string(slots.size())),
+                   false;
+        auto& history = data.dialogue_history.emplace();
+        history.reserve(static_cast<std::size_t>(count));
+        const nrbf::ClassLayout* checked = nullptr;  // entries share their layout: its name is checked once
+        for (std::int32_t i = 0; i < count; ++i) {
+            const nrbf::Object* e = ClassObject(slots[static_cast<std::size_t>(i)]);
+            if (!e || (doc_.Layout(*e) != checked && doc_.Layout(*e)->name != kEntryClass))
+                return Fail("dialogue_history entry " + std::to_string(i) + " is not a " + std::string(kEntryClass)),
+                       false;
+            checked = doc_.Layout(*e);
+            NullableString a, t, x;
+            if (!CachedString(*e, "actor_id", entry_cache_[0], a, "actor_id") ||
+                !CachedString(*e, "actor_title", entry_cache_[1], t, "actor_title") ||
+                !CachedString(*e, "text", entry_cache_[2], x, "text")) {
+                error_ = engine::MakeError("dialogue_history entry " + std::to_string(i) + ": " + error_.message);
+                return false;
+            }
+            history.emplace_back(std::move(a), std::move(t), std::move(x));
+        }
+        return true;
+    }
+
+    template <class V>
+    bool Map(const nrbf::Object& root, const char* member, MapValue type, std::optional<RecordMap<V>>& out) {
+        const nrbf::Value* v = doc_.Member(root, member);
+        if (!v || v->kind == nrbf::Value::Kind::Null) return true;
+        const std::string what = std::string("member ") + member;
+        const nrbf::Object* map = ClassObject(*v);
+        if (!map || !StartsWith(doc_.Layout(*map)->name, kDictionaryPrefix))
+            return Fail(what + " is not a generic dictionary"), false;
+        auto& result = out.emplace();
+        if (!Int32Member(*map, "HashSize", member)) return false;
+        // Pairs are read whatever HashSize says, so a file that has them never loses them.
+        const nrbf::Value* pairs_value = doc_.Member(*map, "KeyValuePairs");
+        if (!pairs_value || pairs_value->kind == nrbf::Value::Kind::Null) return true;
+        const nrbf::Object* pairs = doc_.Deref(*pairs_value);
+        if (!pairs || pairs->kind != nrbf::Object::Kind::Array)
+            return Fail(what + ".KeyValuePairs is not an array"), false;
+        const auto slots = doc_.ValuesOf(*pairs);
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            auto pair_what = [&] { return what + " pair " + std::to_string(i); };
+            const nrbf::Object* pair = ClassObject(slots[i]);
+            if (!pair) return Fail(pair_what() + " is not a key/value pair"), false;
+            NullableString key;
+            const nrbf::Value* key_value = CachedMember(*pair, "key", pair_cache_[0]);
+            if (!key_value || !StringValue(*key_value, key, pair_what() + " key") || !key)
+                return Fail(pair_what() + ": the key is missing, null or not a string"), false;
+            const nrbf::Value* value = CachedMember(*pair, "value", pair_cache_[1]);
+            if (!value) return Fail(pair_what() + ": no value"), false;
+            V parsed{};
+            if constexpr (std::is_same_v<V, NullableString>) {
+                if (!StringValue(*value, parsed, "value")) return Fail(pair_what() + ": the value is not a string"), false;
+            } else {
+                const nrbf::PrimitiveType want =
+                    type == MapValue::Single ? nrbf::PrimitiveType::Single : nrbf::PrimitiveType::Int32;
+                if (value->kind != nrbf::Value::Kind::Primitive || value->primitive.type != want)
+                    return Fail(pair_what() + ": the value is not " +
+                                (type == MapValue::Single ? "a Single" : "an Int32")),
+                           false;
+                if constexpr (std::is_same_v<V, float>)
+                    parsed = value->primitive.AsSingle();
+                else
+                    parsed = value->primitive.AsInt32();
+            }
+            // Files we write list keys in order: the hint makes each insertion constant time then.
+            const std::size_t before = result.size();
+            result.emplace_hint(result.end(), std::move(*key), std::move(parsed));
+            if (result.size() == before) return Fail(pair_what() + ": the key appears twice"), false;
+        }
+        return true;
+    }
+
+    // The value of member `name` of `o`, looked up once per class layout and then by position: a
+    // file holds a layout once and objects of it by the hundred thousand.
+    struct LayoutCache {
+        const nrbf::ClassLayout* layout = nullptr;
+        int index = -1;
+    };
+    const nrbf::Value* CachedMember(const nrbf::Object& o, const char* name, LayoutCache& cache) const {
+        const nrbf::ClassLayout* layout = doc_.Layout(o);
+        if (layout != cache.layout) {
+            cache.layout = layout;
+            cache.index = -1;
+            for (std::size_t i = 0; layout && i < layout->member_names.size(); ++i)
+                if (layout->member_names[i] == name) {
+                    cache.index = static_cast<int>(i);
+                    break;
+                }
+        }
+        if (cache.index < 0) return nullptr;
+        const auto values = doc_.ValuesOf(o);
+        return static_cast<std::size_t>(cache.index) < values.size() ? &values[static_cast<std::size_t>(cache.index)]
+                                                                    : nullptr;
+    }
+
+    bool CachedString(const nrbf::Object& o, const char* name, LayoutCache& cache, NullableString& out,
+                      const std::string& what) {
+        const nrbf::Value* v = CachedMember(o, name, cache);
+        if (!v) {
+            out.reset();
+            return true;
+        }
+        return StringValue(*v, out, what);
+    }
+
+    const nrbf::Document& doc_;
+    engine::Error error_;
+    LayoutCache entry_cache_[3];
+    LayoutCache pair_cache_[2];
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> SaveFormat::Write(const NarrativeData& data) {
+    return SaveWriter(data).Run();
+}
+
+engine::Expected<std::shared_ptr<NarrativeData>> SaveFormat::Read(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    nrbf::ReadResult result = nrbf::Read(std::move(bytes));
+    if (!result.ok()) return engine::MakeError(result.error.Describe());
+    return SaveReader(*result.document).Run();
+}
+
+}  // namespace Yarnwick

@@ -1,0 +1,145 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "../data/SaveFolderFixture.h"
+#include "engine/core/Log.h"
+#include "narrative/SaveFormat.h"
+#include "narrative/SaveSystem.h"
+
+namespace Yarnwick::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+NarrativeData Sample(const std::string& name, int entries) {
+    NarrativeData d(name);
+    d.time = 12.25f;
+    for (int i = 0; i < entries; ++i)
+        d.dialogue_history->emplace_back("npc" + std::to_string(i % 3), "Title", "Line number " + std::to_string(i));
+    (*d.trigger_counts)["intro"] = 2;
+    (*d.custom_values_str)["name"] = "Wren";
+    (*d.custom_values_str)["nothing"] = std::nullopt;
+    (*d.custom_values_float)["speed"] = 0.75f;
+    return d;
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Limits the size of files this process may write (a write past it fails as on a full disk).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit now = old_;
+        now.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t old_handler_;
+};
+
+std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SaveFiles : public SaveFolderTest {};
+
+TEST_F(SaveFiles, SavedRecordLoadsBackWhole) {
+    const NarrativeData original = Sample("slot", 40);
+    SaveSystem::SaveFile("slot", original);
+    EXPECT_TRUE(Exists("slot.yw"));
+    auto loaded = SaveSystem::LoadFile("slot");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(*loaded == original);
+
+    // Through the record's life cycle as well.
+    NarrativeData::Save("slot", std::make_shared<NarrativeData>(Sample("x", 3)));
+    NarrativeData::Unload();
+    NarrativeData* current = NarrativeData::Load("slot");
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->dialogue_history->size(), 3u);
+    EXPECT_EQ(current->filename, "slot");
+    EXPECT_EQ(SaveSystem::GetLastSave(), "slot");
+}
+
+TEST_F(SaveFiles, UnreadableFilesAreReportedAndNeverDestroyed) {
+    struct Case {
+        const char* content;
+        const char* why;
+    } cases[] = {{"", "byte 0"}, {"garbage!", "byte 0"}};
+    for (const auto& c : cases) {
+        PutFile("player.yw", c.content);
+        engine::LogCapture log;
+        EXPECT_EQ(SaveSystem::LoadFile("player"), nullptr);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_THAT(log.lines()[0].text, StartsWith("Error Loading Data "));
+        EXPECT_THAT(log.lines()[0].text, HasSubstr(c.why));
+
+        // The next save keeps the unreadable file beside the new one.
+        SaveSystem::SaveFile("player", Sample("player", 2));
+        ASSERT_NE(SaveSystem::LoadFile("player"), nullptr);
+    }
+    EXPECT_EQ(ReadAll(Folder() / "player.yw.unreadable"), "");
+    EXPECT_EQ(ReadAll(Folder() / "player.yw.unreadable-2"), "garbage!");
+    EXPECT_EQ(SaveSystem::GetAllSave(), std::vector<std::string>{"player"});
+}
+
+TEST_F(SaveFiles, UnreadableFileNeverLoadedIsKeptToo) {
+    PutFile("other.yw", "not a save");
+    SaveSystem::SaveFile("other", Sample("other", 1));
+    EXPECT_EQ(ReadAll(Folder() / "other.yw.unreadable"), "not a save");
+    EXPECT_NE(SaveSystem::LoadFile("other"), nullptr);
+}
+
+TEST_F(SaveFiles, SaveInterruptedAtAnyByteLeavesTheOldFileWhole) {
+    const NarrativeData old_record = Sample("slot", 5);
+    const NarrativeData new_record = Sample("slot", 60);
+    SaveSystem::SaveFile("slot", old_record);
+    const std::size_t size = SaveFormat::Write(new_record).size();
+    ASSERT_GT(size, 2000u);
+
+    for (std::size_t cut = 0; cut < size; cut += 37) {
+        engine::LogCapture log;
+        {
+            FileSizeLimit limit(cut);
+            SaveSystem::SaveFile("slot", new_record);
+        }
+        ASSERT_EQ(log.lines().size(), 1u) << cut;
+        EXPECT_THAT(log.lines()[0].text, StartsWith("Error Saving Data ")) << cut;
+        auto loaded = SaveSystem::LoadFile("slot");
+        ASSERT_NE(loaded, nullptr) << "cut at byte " << cut;
+        ASSERT_TRUE(*loaded == old_record) << "cut at byte " << cut;
+        // No half-written file is left behind either.
+        for (const std::string& name : FilesIn(Folder())) ASSERT_EQ(name.find("tmp"), std::string::npos) << name;
+    }
+    SaveSystem::SaveFile("slot", new_record);
+    auto loaded = SaveSystem::LoadFile("slot");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(*loaded == new_record);
+}
+
+}  // namespace
+}  // namespace Yarnwick::testing
