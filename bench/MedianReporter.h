@@ -1,6 +1,8 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +12,9 @@ namespace bench {
 // Prints as usual and keeps the median time and the mean allocation count of each benchmark.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal: scripts read these lines.
+    MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     struct Result {
         double median_us = 0;
         double mean_allocs = -1;

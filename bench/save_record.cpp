@@ -18,6 +18,7 @@
 #include "engine/storage/FileIO.h"
 #include "narrative/SaveFormat.h"
 #include "narrative/SaveJson.h"
+#include "nrbf/Nrbf.h"
 
 namespace {
 
@@ -110,6 +111,22 @@ int Emit(const char* json_file, const char* save_file) {
     return 0;
 }
 
+// What the peak is made of: the stream's Document, and the record that outlives the read.
+void PrintHeapParts() {
+    auto input = ReadInput();
+    if (!input) input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    const double file = static_cast<double>(input->size());
+    const long long base = bench::LiveBytes();
+    {
+        auto copy = std::make_shared<std::vector<std::uint8_t>>(*input);
+        nrbf::ReadResult doc = nrbf::Read(std::move(copy));
+        std::printf("document alone: %.2f times the file\n",
+                    static_cast<double>(bench::LiveBytes() - base) / file - 1.0);
+    }
+    auto record = Yarnwick::SaveFormat::Read(std::make_shared<std::vector<std::uint8_t>>(*input));
+    std::printf("record alone: %.2f times the file\n", static_cast<double>(bench::LiveBytes() - base) / file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,8 +150,10 @@ int main(int argc, char** argv) {
     if (reporter.failed) return 1;
     for (const auto& [name, r] : reporter.results)
         if (r.has_median) std::printf("%s: median %.2f ms\n", name.c_str(), r.median_us);
-    if (g_file_mb > 0)
+    if (g_file_mb > 0) {
         std::printf("read peak heap: %.2f times the file's %.1f MB (the file's bytes included)\n", g_peak_ratio,
                     g_file_mb);
+        PrintHeapParts();
+    }
     return 0;
 }

@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the stream reader: it must fail cleanly or return a Document whose every
-// reference resolves, never crash, overrun or allocate beyond what the bytes justify.
+// reference resolves, never crash, overrun or allocate beyond what the bytes justify; and a scan of
+// the same bytes must come to the same verdict.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "nrbf/Nrbf.h"
@@ -11,6 +14,21 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
     const nrbf::ReadResult result = nrbf::Read(bytes);
+    // A scan of the same bytes finds the same fault, or none.
+    nrbf::Handler nothing;
+    const std::optional<nrbf::ReadError> scanned = nrbf::Scan(*bytes, nothing);
+    if (scanned.has_value() == result.ok()) std::abort();
+    if (scanned && scanned->offset > size) std::abort();
+    if (scanned && scanned->message != result.error.message) {
+        // Only when several ids are at fault may the two name different ones.
+        for (const char* id_fault : {"appears twice", "which no record defines"}) {
+            const bool a = scanned->message.find(id_fault) != std::string::npos;
+            const bool b = result.error.message.find(id_fault) != std::string::npos;
+            if (a != b) std::abort();
+            if (a) return 0;
+        }
+        std::abort();
+    }
     if (!result.ok()) {
         if (result.error.message.empty() || result.error.offset > size) std::abort();
         return 0;

@@ -21,9 +21,19 @@ public:
     static inline std::string library_name = "Assembly-CSharp";
 
     static std::vector<std::uint8_t> Write(const NarrativeData& data);
+    /// How a record was read. A scan builds the record as the stream goes by, holding little more
+    /// than the bytes and the record; it takes the shapes that writers of this format make (ours,
+    /// the home platform's formatter). Any other shape, and any fault, goes to the Document reader,
+    /// which reads every shape the format allows and says exactly what is wrong.
+    enum class Reader { Scan, Document };
+
     /// The record in `bytes`, or what is wrong with them (with the byte offset where the stream
-    /// itself is at fault).
-    static engine::Expected<std::shared_ptr<NarrativeData>> Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+    /// itself is at fault). `used`, when given, tells which reader took the bytes.
+    static engine::Expected<std::shared_ptr<NarrativeData>> Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                                                 Reader* used = nullptr);
+    /// The same with the Document reader alone.
+    static engine::Expected<std::shared_ptr<NarrativeData>> ReadWithDocument(
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes);
 };
 
 }  // namespace Yarnwick

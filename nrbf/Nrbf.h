@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -228,6 +229,39 @@ struct ReadResult {
     bool ok() const { return document != nullptr; }
 };
 ReadResult Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const ReadLimits& limits = {});
+
+/// Receives the objects of a stream as Scan reads them, in stream order, with no Document built:
+/// for readers that turn a large stream into their own structures. `in_slot`: the record fills the
+/// next slot of the innermost open object (which then holds a reference to it); otherwise it stands
+/// at the top level. That every reference names an object, that no id appears twice and that the
+/// root is a class object is known only when Scan returns: a handler may meet a second object of an
+/// id before Scan fails.
+class Handler {
+public:
+    virtual ~Handler() = default;
+    virtual void Header(ObjectId /*root_id*/) {}
+    /// A class object; its member values follow, then End.
+    virtual void BeginClass(ObjectId /*id*/, const ClassLayout& /*layout*/, bool /*in_slot*/) {}
+    /// An array object; its elements follow, then End.
+    virtual void BeginArray(ObjectId /*id*/, const ArrayInfo& /*info*/, bool /*in_slot*/) {}
+    /// A string object; `text` is valid during the call only.
+    virtual void String(ObjectId /*id*/, std::string_view /*text*/, bool /*in_slot*/) {}
+    /// The next slot of the innermost open object holds a primitive or a MemberReference
+    /// (Value::Ref). A Decimal's or Char's bits give its text's offset and length in the stream.
+    virtual void Slot(const Value& /*value*/) {}
+    /// The next `count` slots of the innermost open object are null.
+    virtual void Nulls(std::uint32_t /*count*/) {}
+    /// The innermost open object has all its values.
+    virtual void End() {}
+};
+
+/// Reads one stream as Read does, with every check of Read, handing its objects to `handler`
+/// instead of keeping them. Nothing on success; what was wrong otherwise. It fails where Read fails,
+/// with the same words, but for two things: a reference to no object is placed at the message end
+/// (Read names the reference's own offset), and where several ids are at fault, each may name
+/// another one.
+std::optional<ReadError> Scan(std::span<const std::uint8_t> bytes, Handler& handler,
+                              const ReadLimits& limits = {});
 
 /// Writes a stream record by record. The caller decides the order; the writer only encodes.
 class Writer {

@@ -3,10 +3,12 @@
 // machine stack. Every count is checked against the bytes that remain before it sizes anything, and
 // ids are resolved only after the last record, so references may point forwards.
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "nrbf/IdSet.h"
 #include "nrbf/Nrbf.h"
 #include "nrbf/Utf8.h"
 
@@ -113,13 +115,20 @@ public:
     /// objects and values; the second pass stores them into vectors reserved to exactly those counts
     /// (no growth: no slack, no moment with two copies) and checks what needs all objects: ids and
     /// references.
-    ReaderImpl(const std::vector<std::uint8_t>& bytes, const ReadLimits& limits, Document& doc, bool counting)
+    ReaderImpl(std::span<const std::uint8_t> bytes, const ReadLimits& limits, Document& doc, bool counting)
         : counting_(counting),
           data_(bytes.data()),
           size_(bytes.size()),
           limits_(limits),
           doc_(doc),
           null_left_(limits.max_null_slots) {}
+    /// A scan: a counting pass that hands every object to `handler` and checks ids as it goes.
+    ReaderImpl(std::span<const std::uint8_t> bytes, const ReadLimits& limits, Document& scratch, Handler& handler)
+        : ReaderImpl(bytes, limits, scratch, true) {
+        handler_ = &handler;
+        seen_.emplace(size_);
+        referenced_.emplace(size_);
+    }
 
     bool Run();
     std::size_t objects() const { return object_count_; }
@@ -216,7 +225,10 @@ private:
                     std::size_t parent, std::uint32_t& base);
     void SetSlot(std::size_t parent, Value value);
     void Put(std::size_t index, Value value) {
-        if (!counting_) doc_.values_[index] = value;
+        if (!counting_)
+            doc_.values_[index] = value;
+        else if (handler_)
+            handler_->Slot(value);
     }
     void Advance(Frame& frame, std::uint32_t n) {
         frame.next += n;
@@ -224,6 +236,7 @@ private:
     }
 
     bool Finish();
+    bool FinishScan();
     bool BuildIndex();
 
     const bool counting_;
@@ -247,6 +260,12 @@ private:
     ObjectId last_metadata_id_ = 0;
     std::uint32_t last_layout_ = 0;
     std::unordered_set<std::int32_t> library_ids_;
+
+    // A scan's handler and what it needs to check ids without a Document.
+    Handler* handler_ = nullptr;
+    std::optional<IdSet> seen_, referenced_;
+    std::optional<Object::Kind> root_kind_;
+    std::optional<std::pair<ObjectId, std::size_t>> twice_;  // the first id met twice, and where
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -316,6 +335,7 @@ bool ReaderImpl::ReadHeader() {
     }
     if (root == 0) return Fail("root id 0", 1);
     doc_.root_id = root;
+    if (handler_) handler_->Header(root);
     return true;
 }
 
@@ -364,6 +384,7 @@ bool ReaderImpl::FillNext() {
     Frame& frame = stack_[index];
     if (frame.next == frame.count) {
         stack_.pop_back();
+        if (handler_) handler_->End();
         return true;
     }
     SlotType slot = frame.element;
@@ -397,6 +418,7 @@ bool ReaderImpl::ReadSlotRecord(std::size_t frame_index, SlotType slot) {
         const char* refused = nullptr;
         switch (record) {
             case RecordType::ObjectNull:
+                if (handler_) handler_->Nulls(1);
                 Advance(frame, 1);
                 return true;
             case RecordType::ObjectNullMultiple256:
@@ -418,6 +440,7 @@ bool ReaderImpl::ReadSlotRecord(std::size_t frame_index, SlotType slot) {
                         "null runs fill more than " + std::to_string(limits_.max_null_slots) + " slots", at);
                 }
                 null_left_ -= static_cast<std::size_t>(run);
+                if (handler_) handler_->Nulls(static_cast<std::uint32_t>(run));
                 Advance(frame, static_cast<std::uint32_t>(run));  // the slots are null already
                 return true;
             }
@@ -425,6 +448,7 @@ bool ReaderImpl::ReadSlotRecord(std::size_t frame_index, SlotType slot) {
                 const ObjectId id = I32("a MemberReference record");
                 if (failed_) return false;
                 if (id == 0) return Fail("reference to object id 0", at + 1);
+                if (referenced_) referenced_->Insert(id);
                 Put(frame.base + frame.next, Value::Ref(id));
                 Advance(frame, 1);
                 return true;
@@ -485,13 +509,18 @@ std::uint32_t ReaderImpl::NewObject(ObjectId id, Object::Kind kind, std::size_t 
                                     std::uint32_t b) {
     if (object_count_ == watch_object) watched_offset = at;
     if (!counting_) doc_.objects_.push_back(Object{id, kind, a, b, 0});
+    if (seen_) {
+        // Told at the end, as Read tells it: a fault in the records that follow comes first.
+        if (!seen_->Insert(id) && !twice_) twice_ = {id, at};
+        if (id == doc_.root_id) root_kind_ = kind;
+    }
     return static_cast<std::uint32_t>(object_count_++);
 }
 
 void ReaderImpl::SetSlot(std::size_t parent, Value value) {
     if (parent == kNoWatch) return;
     Frame& frame = stack_[parent];
-    Put(frame.base + frame.next, value);
+    if (!counting_) doc_.values_[frame.base + frame.next] = value;
     Advance(frame, 1);
 }
 
@@ -530,6 +559,8 @@ bool ReaderImpl::ReadObjectRecord(std::uint8_t type, std::size_t at, std::size_t
         if (!LengthPrefixed("a string", offset, length)) return false;
         NewObject(id, Object::Kind::String, at, offset, length);
         SetSlot(parent, Value::Ref(id));
+        if (handler_)
+            handler_->String(id, {reinterpret_cast<const char*>(data_) + offset, length}, parent != kNoWatch);
         return true;
     }
     if (IsArrayRecord(type)) return ReadArrayRecord(type, at, parent);
@@ -607,6 +638,10 @@ bool ReaderImpl::ReadClassRecord(std::uint8_t type, std::size_t at, std::size_t 
     const auto count = static_cast<std::uint32_t>(layout->member_names.size());
     std::uint32_t base = 0;
     if (!OpenValues(object, id, count, at, parent, base)) return false;
+    if (handler_) {
+        handler_->BeginClass(id, *layout, parent != kNoWatch);
+        if (count == 0) handler_->End();
+    }
     if (count == 0) return true;
     if (stack_.size() >= limits_.max_depth) {
         return Fail("objects nest deeper than " + std::to_string(limits_.max_depth), at);
@@ -725,9 +760,13 @@ bool ReaderImpl::ReadArrayRecord(std::uint8_t type, std::size_t at, std::size_t 
     }
     const std::uint32_t object =
         NewObject(id, Object::Kind::Array, at, static_cast<std::uint32_t>(array_count_++), 0);
-    if (!counting_) doc_.arrays_.push_back(std::move(info));
+    if (!counting_) doc_.arrays_.push_back(std::move(info));  // a scan counts: `info` stays for the handler
     std::uint32_t base = 0;
     if (!OpenValues(object, id, n, at, parent, base)) return false;
+    if (handler_) {
+        handler_->BeginArray(id, info, parent != kNoWatch);
+        if (n == 0) handler_->End();
+    }
     if (n == 0) return true;
     if (element.binary == BinaryType::Primitive) {
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -735,6 +774,7 @@ bool ReaderImpl::ReadArrayRecord(std::uint8_t type, std::size_t at, std::size_t 
             if (!ReadPrimitive(element.primitive, p)) return false;
             Put(base + i, Value::Of(p));
         }
+        if (handler_) handler_->End();
         return true;
     }
     if (stack_.size() >= limits_.max_depth) {
@@ -837,8 +877,25 @@ bool ReaderImpl::BuildIndex() {
     return true;
 }
 
+bool ReaderImpl::FinishScan() {
+    const std::size_t end_at = pos_ - 1;
+    if (twice_) return Fail("object id " + std::to_string(twice_->first) + " appears twice", twice_->second);
+    if (const auto twice = seen_->Duplicate())
+        return Fail("object id " + std::to_string(*twice) + " appears twice", end_at);
+    if (!root_kind_) return Fail("root id " + std::to_string(doc_.root_id) + " names no object", 1);
+    if (*root_kind_ != Object::Kind::Class)
+        return Fail("root object " + std::to_string(doc_.root_id) + " is not a class object", end_at);
+    std::optional<ObjectId> missing;
+    referenced_->ForEach([&](ObjectId id) {
+        if (!missing && !seen_->Contains(id)) missing = id;
+    });
+    if (missing)
+        return Fail("reference to object id " + std::to_string(*missing) + ", which no record defines", end_at);
+    return true;
+}
+
 bool ReaderImpl::Finish() {
-    if (counting_) return true;
+    if (counting_) return handler_ ? FinishScan() : true;
     const std::size_t end_at = pos_ - 1;
     if (!BuildIndex()) return false;
     const Object* root = doc_.Find(doc_.root_id);
@@ -896,6 +953,13 @@ ReadResult Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const Re
         error.offset = again.watched_offset;
     }
     return {nullptr, std::move(error)};
+}
+
+std::optional<ReadError> Scan(std::span<const std::uint8_t> bytes, Handler& handler, const ReadLimits& limits) {
+    Document scratch;  // class layouts and libraries: one per class and library, not per object
+    ReaderImpl reader(bytes, limits, scratch, handler);
+    if (reader.Run()) return std::nullopt;
+    return std::move(reader.error);
 }
 
 }  // namespace nrbf

@@ -345,6 +345,14 @@ TEST(HostileInput, EachCaseFailsWithItsMessageAndOffset) {
         ASSERT_FALSE(result.ok());
         EXPECT_THAT(result.error.message, HasSubstr(c.message));
         EXPECT_EQ(result.error.offset, c.offset) << result.error.Describe();
+        // A scan finds the same fault; one that only the whole stream shows it places at the end.
+        Handler nothing;
+        const auto scanned = Scan(c.bytes, nothing);
+        ASSERT_TRUE(scanned.has_value());
+        EXPECT_EQ(scanned->message, result.error.message);
+        if (scanned->offset != c.offset) {
+            EXPECT_EQ(c.bytes[scanned->offset], 11) << scanned->Describe();
+        }
     }
 }
 

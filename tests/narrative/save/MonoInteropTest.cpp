@@ -120,6 +120,15 @@ std::vector<Case> Cases() {
     cases.push_back({"date_kinds", Record([](json& j) {
                          j["last_save"] = {{"ticks", 3155378975999999999LL}, {"kind", "Unspecified"}};
                      })});
+    cases.push_back({"shared_strings", Record([](json& j) {
+                         // One string object for each text: later uses are references back to it.
+                         j["$shared"] = true;
+                         j["filename"] = "hero";
+                         json h = json::array();
+                         for (int i = 0; i < 50; ++i) h.push_back(json::array({"hero", "Hero", i % 2 ? "Hi" : "hero"}));
+                         j["dialogue_history"] = h;
+                         j["custom_values_str"] = {{"hero", "Hero"}, {"Hi", "hero"}};
+                     })});
     cases.push_back({"utc", Record([](json& j) { j["last_save"] = {{"ticks", 0}, {"kind", "Utc"}}; })});
     return cases;
 }
@@ -142,6 +151,7 @@ TEST_P(MonoInterop, MonoReadsOurFilesWithEveryFieldEqual) {
     const Case& c = GetParam();
     json ours = c.record;
     ours.erase("$emptied");  // only the peer can make a map that was filled and emptied again
+    ours.erase("$shared");   // nor one string object in many places
     auto record = SaveFromJson(ours);
     ASSERT_TRUE(record.ok()) << record.message();
     const fs::path file = dir_ / "ours.yw";
@@ -150,6 +160,12 @@ TEST_P(MonoInterop, MonoReadsOurFilesWithEveryFieldEqual) {
     ASSERT_EQ(dump.exit_code, 0) << dump.err;
     const json mono = json::parse(dump.out);
     EXPECT_EQ(Difference(json::parse(SaveToJson(*record).dump()), mono), "") << c.name;
+    // And we read our own file back in a scan.
+    SaveFormat::Reader used{};
+    auto back = SaveFormat::Read(std::make_shared<std::vector<std::uint8_t>>(SaveFormat::Write(*record)), &used);
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_EQ(used, SaveFormat::Reader::Scan);
+    EXPECT_EQ(SaveToJson(**back).dump(), SaveToJson(*record).dump());
 }
 
 TEST_P(MonoInterop, WeReadMonoFilesWithEveryFieldEqual) {
@@ -161,9 +177,17 @@ TEST_P(MonoInterop, WeReadMonoFilesWithEveryFieldEqual) {
     ASSERT_EQ(write.exit_code, 0) << write.err;
     auto bytes = engine::ReadFileBytes(file);
     ASSERT_TRUE(bytes.ok());
-    auto record = SaveFormat::Read(std::move(bytes).value());
+    SaveFormat::Reader used{};
+    auto record = SaveFormat::Read(*bytes, &used);
     ASSERT_TRUE(record.ok()) << record.message();
-    EXPECT_EQ(Difference(c.record, json::parse(SaveToJson(**record).dump())), "") << c.name;
+    json expected = c.record;
+    expected.erase("$shared");
+    EXPECT_EQ(Difference(expected, json::parse(SaveToJson(**record).dump())), "") << c.name;
+    // The formatter's files are read in a scan, to the same record as the Document reader's.
+    EXPECT_EQ(used, SaveFormat::Reader::Scan);
+    auto general = SaveFormat::ReadWithDocument(*bytes);
+    ASSERT_TRUE(general.ok()) << general.message();
+    EXPECT_EQ(SaveToJson(**record).dump(), SaveToJson(**general).dump());
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, MonoInterop, ::testing::ValuesIn(Cases()),

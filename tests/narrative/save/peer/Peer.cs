@@ -477,6 +477,10 @@ namespace Yarnwick.Peer
         };
         const string kEmptied = "$emptied";
         const string kDummyKey = "peer-dummy";
+        // "$shared": true makes equal strings one object, as a game's strings often are (an actor's
+        // id in every line it speaks): the formatter then writes references back to the first.
+        const string kShared = "$shared";
+        static bool share_strings;
 
         public static NarrativeData FromJson(object root)
         {
@@ -484,7 +488,7 @@ namespace Yarnwick.Peer
             if (obj == null) throw new PeerError("the record must be a JSON object");
             foreach (string key in obj.Keys)
             {
-                if (key != kEmptied && Array.IndexOf(kFields, key) < 0) throw new PeerError("unknown member " + Json.Quote(key));
+                if (key != kEmptied && key != kShared && Array.IndexOf(kFields, key) < 0) throw new PeerError("unknown member " + Json.Quote(key));
             }
             foreach (string field in kFields)
             {
@@ -506,6 +510,8 @@ namespace Yarnwick.Peer
                 }
             }
 
+            object shared;
+            share_strings = obj.Values.TryGetValue(kShared, out shared) && shared is bool && (bool)shared;
             var data = new NarrativeData();
             data.filename = ReadString(obj.Values["filename"], "filename");
             data.version = ReadString(obj.Values["version"], "version");
@@ -535,7 +541,8 @@ namespace Yarnwick.Peer
 
         static string ReadString(object value, string where)
         {
-            if (value == null || value is string) return (string)value;
+            if (value == null) return null;
+            if (value is string) return share_strings ? string.Intern((string)value) : (string)value;
             throw new PeerError(where + ": expected a string or null, got " + Describe(value));
         }
 
