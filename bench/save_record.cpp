@@ -97,8 +97,23 @@ void BM_SaveRead(benchmark::State& state) {
     g_file_mb = static_cast<double>(input->size()) / 1e6;
 }
 
+// The reader that takes every shape, for comparison: the save layer uses it only for unusual files.
+void BM_SaveReadWithDocument(benchmark::State& state) {
+    auto input = ReadInput();
+    if (!input) input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    for (auto _ : state) {
+        auto record = Yarnwick::SaveFormat::ReadWithDocument(input);
+        if (!record) {
+            state.SkipWithError(record.message().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(record->get());
+    }
+}
+
 BENCHMARK(BM_SaveWrite)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveRead)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveReadWithDocument)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 int Emit(const char* json_file, const char* save_file) {
     std::ofstream(json_file) << Yarnwick::SaveToJson(Record()).dump();
@@ -123,8 +138,10 @@ void PrintHeapParts() {
         std::printf("document alone: %.2f times the file\n",
                     static_cast<double>(bench::LiveBytes() - base) / file - 1.0);
     }
-    auto record = Yarnwick::SaveFormat::Read(std::make_shared<std::vector<std::uint8_t>>(*input));
+    Yarnwick::SaveFormat::Reader used{};
+    auto record = Yarnwick::SaveFormat::Read(std::make_shared<std::vector<std::uint8_t>>(*input), &used);
     std::printf("record alone: %.2f times the file\n", static_cast<double>(bench::LiveBytes() - base) / file);
+    std::printf("read by: %s\n", used == Yarnwick::SaveFormat::Reader::Scan ? "the scan" : "the Document reader");
 }
 
 }  // namespace

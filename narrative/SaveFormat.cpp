@@ -119,6 +119,11 @@ private:
             for (const auto& m : *d_.dialogue_history)
                 n += 32 + (m.actor_id ? m.actor_id->size() : 0) +
                      (m.actor_title ? m.actor_title->size() : 0) + (m.text ? m.text->size() : 0);
+        // A pair takes 9 bytes of record, 6 of key string and its key's letters, and its value: keys
+        // are short as a rule, and a walk over the maps to measure them would cost as much as
+        // writing them. Too little means one more copy of the file at the end; too much is never
+        // touched.
+        for (int m = 0; m < 8; ++m) n += MapSize(m) * 64;
         return n;
     }
 

@@ -1,5 +1,6 @@
 // Encodes records exactly as the format lays them out: little-endian integers, 7-bit lengths.
 #include <bit>
+#include <cstring>
 #include <cassert>
 
 #include "nrbf/Nrbf.h"
@@ -18,14 +19,20 @@ bool IsSystem(const ClassLayout& layout) {
 
 }  // namespace
 
+// Little-endian, appended in one step: a save file is mostly ids and lengths.
 void Writer::U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    const std::size_t at = out_.size();
+    out_.resize(at + 4);
+    std::uint8_t* p = out_.data() + at;
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
 void Writer::U64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    U32(static_cast<std::uint32_t>(v));
+    U32(static_cast<std::uint32_t>(v >> 32));
 }
 
 void Writer::Header(ObjectId root_id) {
@@ -241,7 +248,9 @@ void Writer::LengthPrefixedString(std::string_view utf8) {
         length >>= 7;
     }
     U8(static_cast<std::uint8_t>(length));
-    out_.insert(out_.end(), utf8.begin(), utf8.end());
+    const std::size_t at = out_.size();
+    out_.resize(at + utf8.size());
+    if (!utf8.empty()) std::memcpy(out_.data() + at, utf8.data(), utf8.size());
 }
 
 }  // namespace nrbf
