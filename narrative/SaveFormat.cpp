@@ -512,7 +512,8 @@ private:
                         std::to_string(slots.size())),
                    false;
         auto& history = data.dialogue_history.emplace();
-        history.reserve(static_cast<std::size_t>(count));
+        // _size is only a claim: room for as many entries as there are objects at most.
+        history.reserve(std::min(static_cast<std::size_t>(count), doc_.objects().size()));
         const nrbf::ClassLayout* checked = nullptr;  // entries share their layout: its name is checked once
         for (std::int32_t i = 0; i < count; ++i) {
             const nrbf::Object* e = ClassObject(slots[static_cast<std::size_t>(i)]);
@@ -649,7 +650,8 @@ public:
 
 class StreamReader : public nrbf::Handler {
 public:
-    StreamReader(nrbf::IdSet& referenced) : referenced_(referenced) {}
+    StreamReader(nrbf::IdSet& referenced, std::size_t stream_size)
+        : referenced_(referenced), stream_size_(stream_size) {}
 
     /// The record, or null when the Document reader must take the stream.
     std::shared_ptr<NarrativeData> Finish() {
@@ -768,7 +770,9 @@ public:
             case Role::List:
                 if (!o.has_size) return GiveUp();
                 if (!o.has_items && history_size_ != 0) return GiveUp();
-                data_->dialogue_history.emplace().reserve(history_size_);
+                // _size is only a claim: room for no more entries than the stream has bytes for (an
+                // entry takes a reference of 5 bytes and a record of its own).
+                data_->dialogue_history.emplace().reserve(std::min<std::uint64_t>(history_size_, stream_size_ / 5));
                 list_done_ = true;
                 break;
             case Role::Dict:
@@ -1106,6 +1110,7 @@ private:
     }
 
     nrbf::IdSet& referenced_;
+    std::size_t stream_size_;
     std::shared_ptr<NarrativeData> data_;
     std::vector<Open> open_;
     std::map<nrbf::ObjectId, Run> promised_runs_;
@@ -1124,7 +1129,7 @@ private:
 std::shared_ptr<NarrativeData> ScanRecord(const std::vector<std::uint8_t>& bytes) {
     ReferenceCollector refs(bytes.size());
     if (nrbf::Scan(bytes, refs)) return nullptr;
-    StreamReader reader(refs.referenced);
+    StreamReader reader(refs.referenced, bytes.size());
     if (nrbf::Scan(bytes, reader)) return nullptr;
     return reader.Finish();
 }

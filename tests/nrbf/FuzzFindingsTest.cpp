@@ -21,7 +21,7 @@ std::string IdFault(const std::string& message) {
 
 TEST(FuzzFindings, ReplayCleanly) {
     int seeds = 0;
-    for (const char* folder : {"fuzz/corpus/nrbf", "fuzz/regressions"}) {
+    for (const char* folder : {"fuzz/corpus/nrbf", "fuzz/regressions/nrbf"}) {
         for (const auto& entry : fs::directory_iterator(fs::path(YW_SOURCE_DIR) / folder)) {
             if (entry.path().extension() == ".md") continue;
             SCOPED_TRACE(entry.path().string());

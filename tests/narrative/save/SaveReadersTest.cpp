@@ -1,5 +1,12 @@
 // The two readers of a save file agree: the scan that builds the record as the stream goes by, and
 // the Document reader that the scan hands every unusual shape and every fault to.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -124,6 +131,62 @@ TEST(SaveReaders, AgreeOnEveryDamagedFile) {
         scanned += used == SaveFormat::Reader::Scan;
     }
     EXPECT_GT(scanned, 0);  // some damage (to a string's letters, say) still leaves a readable file
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The save fuzzer's seeds and every input it ever failed on: both readers agree, a record that reads
+// is written and reads back the same, and no file makes a reader ask for memory its bytes cannot
+// justify: each is read in a child process held to 1 GiB of address space (where the address
+// sanitizer, which reserves far more for itself, is not watching instead).
+TEST(SaveReaders, FuzzFindingsReplayCleanly) {
+    namespace fs = std::filesystem;
+    int files = 0;
+    for (const char* folder : {"fuzz/corpus/save", "fuzz/regressions/save"}) {
+        for (const auto& entry : fs::directory_iterator(fs::path(YW_SOURCE_DIR) / folder)) {
+            if (!entry.is_regular_file()) continue;
+            SCOPED_TRACE(entry.path().string());
+            ++files;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const Bytes bytes = Share({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int code = 0;
+                try {
+                    if (!kSanitized) {
+                        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+                        setrlimit(RLIMIT_AS, &limit);
+                    }
+                    auto record = SaveFormat::Read(bytes);
+                    const std::string scanned =
+                        record.ok() ? SaveToJson(**record).dump() : "error: " + record.message();
+                    if (scanned != Outcome(SaveFormat::ReadWithDocument(bytes))) code = 1;
+                    if (record.ok() && code == 0 && Outcome(SaveFormat::Read(Share(SaveFormat::Write(**record)))) != scanned)
+                        code = 2;
+                } catch (...) {
+                    code = 3;  // out of memory, most likely
+                }
+                _exit(code);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the readers disagree, 2: a written record reads back otherwise, "
+                                                 "3: out of memory";
+        }
+    }
+    EXPECT_GT(files, 0);  // the folders were found
 }
 
 }  // namespace
