@@ -324,7 +324,8 @@ private:
     template <class V, class F>
     void WritePairsOf(nrbf::ObjectId id, const RecordMap<V>& map, MapValue type, F value) {
         w_.BinaryArray(id, static_cast<std::int32_t>(map.size()), SystemClass(PairName(type)));
-        nrbf::ObjectId first = 0;
+        // Pairs of one type share their layout across maps, as the reference formatter writes them.
+        nrbf::ObjectId& first = pair_layout_[static_cast<int>(type)];
         for (const auto& [k, v] : map) {
             const nrbf::ObjectId pair_id = next_negative_--;
             if (first == 0) {
@@ -382,6 +383,7 @@ private:
     std::deque<Pending> queue_;
     std::map<std::string, nrbf::ObjectId> layouts_;
     nrbf::ObjectId next_id_ = 3;
+    nrbf::ObjectId pair_layout_[3] = {0, 0, 0};  // by MapValue: the first pair of each type
     nrbf::ObjectId next_negative_ = -1;
     nrbf::ObjectId comparer_id_ = 0;
     nrbf::ObjectId first_entry_ = 0;
