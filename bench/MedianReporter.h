@@ -16,7 +16,7 @@ public:
     MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
     struct Result {
-        double median_us = 0;
+        double median = 0;  // in the benchmark's own time unit
         double mean_allocs = -1;
         bool has_median = false;
     };
@@ -28,7 +28,7 @@ public:
             if (run.error_occurred) failed = true;
             Result& r = results[run.run_name.function_name];
             if (run.aggregate_name == "median") {
-                r.median_us = run.GetAdjustedRealTime();
+                r.median = run.GetAdjustedRealTime();
                 r.has_median = true;
             } else if (run.aggregate_name == "mean") {
                 if (auto it = run.counters.find("allocs_per_frame"); it != run.counters.end())
@@ -39,5 +39,15 @@ public:
     }
 };
 
+
+/// Runs the benchmarks named on the command line through `reporter`: false when the command line is
+/// wrong or a benchmark failed.
+inline bool RunBenchmarks(int& argc, char** argv, MedianReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return !reporter.failed;
+}
 
 }  // namespace bench

@@ -224,22 +224,18 @@ BENCHMARK(BM_VirtualCallFloor)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.failed) return 1;
+    if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
 
     const auto engine = reporter.results.find("BM_EngineFrame");
     const auto floor = reporter.results.find("BM_VirtualCallFloor");
     for (const auto& [name, r] : reporter.results)
         if (r.has_median)
-            std::printf("%s: median %.1f us/frame, allocations per frame %.3f\n", name.c_str(), r.median_us,
+            std::printf("%s: median %.1f us/frame, allocations per frame %.3f\n", name.c_str(), r.median,
                         r.mean_allocs);
     if (engine == reporter.results.end() || floor == reporter.results.end() || !engine->second.has_median ||
-        !floor->second.has_median || floor->second.median_us <= 0)
+        !floor->second.has_median || floor->second.median <= 0)
         return 0;  // a filter left one of them out: no ratio to give
-    std::printf("ratio engine/floor: %.2f\n", engine->second.median_us / floor->second.median_us);
+    std::printf("ratio engine/floor: %.2f\n", engine->second.median / floor->second.median);
     return 0;
 }

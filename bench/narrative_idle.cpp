@@ -139,15 +139,11 @@ BENCHMARK(BM_NarrativeIdleFrame)->Unit(benchmark::kMicrosecond)->Repetitions(15)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.failed) return 1;
+    if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
     for (const auto& [name, r] : reporter.results)
         if (r.has_median)
-            std::printf("%s: median %.1f us/frame, allocations per frame %.3f\n", name.c_str(), r.median_us,
+            std::printf("%s: median %.1f us/frame, allocations per frame %.3f\n", name.c_str(), r.median,
                         r.mean_allocs);
     return 0;
 }

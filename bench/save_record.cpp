@@ -159,14 +159,10 @@ int main(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.failed) return 1;
+    if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
     for (const auto& [name, r] : reporter.results)
-        if (r.has_median) std::printf("%s: median %.2f ms\n", name.c_str(), r.median_us);
+        if (r.has_median) std::printf("%s: median %.2f ms\n", name.c_str(), r.median);
     if (g_file_mb > 0) {
         std::printf("read peak heap: %.2f times the file's %.1f MB (the file's bytes included)\n", g_peak_ratio,
                     g_file_mb);
