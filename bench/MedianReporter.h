@@ -39,7 +39,6 @@ public:
     }
 };
 
-
 /// Runs the benchmarks named on the command line through `reporter`: false when the command line is
 /// wrong or a benchmark failed.
 inline bool RunBenchmarks(int& argc, char** argv, MedianReporter& reporter) {

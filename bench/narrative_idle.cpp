@@ -115,7 +115,8 @@ struct World {
 
 void BM_NarrativeIdleFrame(benchmark::State& state) {
     World world;
-    for (int i = 0; i < kWarmUpFrames; ++i) world.runtime.Frame(1.0f / 60);
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        world.runtime.Frame(1.0f / 60);
     NarrativeManager* manager = NarrativeManager::Get();
     if (!manager || manager->IsRunning() || !manager->trigger_list.empty()) {
         state.SkipWithError("something triggered: the idle scene is not idle");

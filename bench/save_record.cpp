@@ -29,8 +29,9 @@ std::shared_ptr<NarrativeData> MakeRecord() {
     d->time = 4321.5f;
     d->dialogue_history->reserve(100000);
     for (int i = 0; i < 100000; ++i)
-        d->dialogue_history->emplace_back("npc_" + std::to_string(i % 40), "Villager " + std::to_string(i % 40),
-                                          "Line " + std::to_string(i) + ": the lamp on the hill has gone out again.");
+        d->dialogue_history->emplace_back(
+            "npc_" + std::to_string(i % 40), "Villager " + std::to_string(i % 40),
+            "Line " + std::to_string(i) + ": the lamp on the hill has gone out again.");
     for (int i = 0; i < 10000; ++i) {
         const std::string k = "key_" + std::to_string(i);
         (*d->trigger_counts)[k] = i;
@@ -71,7 +72,8 @@ void BM_SaveWrite(benchmark::State& state) {
 
 void BM_SaveRead(benchmark::State& state) {
     auto input = ReadInput();
-    if (!input) input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    if (!input)
+        input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
     double peak_ratio = 0;
     for (auto _ : state) {
         // The bytes stand for the file read into memory: counted in the peak like the rest.
@@ -100,7 +102,8 @@ void BM_SaveRead(benchmark::State& state) {
 // The reader that takes every shape, for comparison: the save layer uses it only for unusual files.
 void BM_SaveReadWithDocument(benchmark::State& state) {
     auto input = ReadInput();
-    if (!input) input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    if (!input)
+        input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
     for (auto _ : state) {
         auto record = Yarnwick::SaveFormat::ReadWithDocument(input);
         if (!record) {
@@ -129,7 +132,8 @@ int Emit(const char* json_file, const char* save_file) {
 // What the peak is made of: the stream's Document, and the record that outlives the read.
 void PrintHeapParts() {
     auto input = ReadInput();
-    if (!input) input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    if (!input)
+        input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
     const double file = static_cast<double>(input->size());
     const long long base = bench::LiveBytes();
     {
@@ -141,7 +145,8 @@ void PrintHeapParts() {
     Yarnwick::SaveFormat::Reader used{};
     auto record = Yarnwick::SaveFormat::Read(std::make_shared<std::vector<std::uint8_t>>(*input), &used);
     std::printf("record alone: %.2f times the file\n", static_cast<double>(bench::LiveBytes() - base) / file);
-    std::printf("read by: %s\n", used == Yarnwick::SaveFormat::Reader::Scan ? "the scan" : "the Document reader");
+    std::printf("read by: %s\n",
+                used == Yarnwick::SaveFormat::Reader::Scan ? "the scan" : "the Document reader");
 }
 
 }  // namespace
@@ -164,8 +169,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, r] : reporter.results)
         if (r.has_median) std::printf("%s: median %.2f ms\n", name.c_str(), r.median);
     if (g_file_mb > 0) {
-        std::printf("read peak heap: %.2f times the file's %.1f MB (the file's bytes included)\n", g_peak_ratio,
-                    g_file_mb);
+        std::printf("read peak heap: %.2f times the file's %.1f MB (the file's bytes included)\n",
+                    g_peak_ratio, g_file_mb);
         PrintHeapParts();
     }
     return 0;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
-#include <tuple>
-#include <unordered_map>
 #include <limits>
 #include <map>
+#include <tuple>
+#include <unordered_map>
 #include <variant>
 
 #include "nrbf/IdSet.h"
@@ -123,7 +123,8 @@ private:
         // are short as a rule, and a walk over the maps to measure them would cost as much as
         // writing them. Too little means one more copy of the file at the end; too much is never
         // touched.
-        for (int m = 0; m < 8; ++m) n += MapSize(m) * 64;
+        for (int m = 0; m < 8; ++m)
+            n += MapSize(m) * 64;
         return n;
     }
 
@@ -520,14 +521,16 @@ private:
         for (std::int32_t i = 0; i < count; ++i) {
             const nrbf::Object* e = ClassObject(slots[static_cast<std::size_t>(i)]);
             if (!e || (doc_.Layout(*e) != checked && doc_.Layout(*e)->name != kEntryClass))
-                return Fail("dialogue_history entry " + std::to_string(i) + " is not a " + std::string(kEntryClass)),
+                return Fail("dialogue_history entry " + std::to_string(i) + " is not a " +
+                            std::string(kEntryClass)),
                        false;
             checked = doc_.Layout(*e);
             NullableString a, t, x;
             if (!CachedString(*e, "actor_id", entry_cache_[0], a, "actor_id") ||
                 !CachedString(*e, "actor_title", entry_cache_[1], t, "actor_title") ||
                 !CachedString(*e, "text", entry_cache_[2], x, "text")) {
-                error_ = engine::MakeError("dialogue_history entry " + std::to_string(i) + ": " + error_.message);
+                error_ =
+                    engine::MakeError("dialogue_history entry " + std::to_string(i) + ": " + error_.message);
                 return false;
             }
             history.emplace_back(std::move(a), std::move(t), std::move(x));
@@ -564,7 +567,8 @@ private:
             if (!value) return Fail(pair_what() + ": no value"), false;
             V parsed{};
             if constexpr (std::is_same_v<V, NullableString>) {
-                if (!StringValue(*value, parsed, "value")) return Fail(pair_what() + ": the value is not a string"), false;
+                if (!StringValue(*value, parsed, "value"))
+                    return Fail(pair_what() + ": the value is not a string"), false;
             } else {
                 const nrbf::PrimitiveType want =
                     type == MapValue::Single ? nrbf::PrimitiveType::Single : nrbf::PrimitiveType::Int32;
@@ -604,8 +608,9 @@ private:
         }
         if (cache.index < 0) return nullptr;
         const auto values = doc_.ValuesOf(o);
-        return static_cast<std::size_t>(cache.index) < values.size() ? &values[static_cast<std::size_t>(cache.index)]
-                                                                    : nullptr;
+        return static_cast<std::size_t>(cache.index) < values.size()
+                   ? &values[static_cast<std::size_t>(cache.index)]
+                   : nullptr;
     }
 
     bool CachedString(const nrbf::Object& o, const char* name, LayoutCache& cache, NullableString& out,
@@ -634,10 +639,10 @@ private:
 // exactly what is wrong.
 
 // Which of the record's maps, in the order of the record.
-constexpr const char* kMapNames[] = {"trigger_counts",    "trigger_interval",    "quests_status",
-                                     "quests_progress",   "custom_values_int",   "custom_values_float",
+constexpr const char* kMapNames[] = {"trigger_counts",    "trigger_interval",  "quests_status",
+                                     "quests_progress",   "custom_values_int", "custom_values_float",
                                      "custom_values_str", "actor_values"};
-constexpr MapValue kMapTypes[] = {MapValue::Int32, MapValue::Single, MapValue::Int32, MapValue::Int32,
+constexpr MapValue kMapTypes[] = {MapValue::Int32, MapValue::Single, MapValue::Int32,  MapValue::Int32,
                                   MapValue::Int32, MapValue::Single, MapValue::String, MapValue::Int32};
 
 /// Collects the ids that references name: the objects a later record may refer back to.
@@ -680,7 +685,8 @@ public:
                 data_->version.reset();
                 data_->last_save = {};
                 data_->dialogue_history.reset();
-                for (int m = 0; m < 8; ++m) ResetMap(m);
+                for (int m = 0; m < 8; ++m)
+                    ResetMap(m);
                 break;
             case Role::List:
                 if (layout.name.rfind(kListPrefix, 0) != 0) return GiveUp();
@@ -717,7 +723,8 @@ public:
             case Role::Ignore:
                 break;
             case Role::Items:
-                if (!list_done_ || length < 0 || history_size_ > static_cast<std::uint64_t>(length)) return GiveUp();
+                if (!list_done_ || length < 0 || history_size_ > static_cast<std::uint64_t>(length))
+                    return GiveUp();
                 break;
             case Role::Pairs:
                 if (length < 0) return GiveUp();
@@ -759,7 +766,8 @@ public:
             o.next += count;
             return;
         }
-        for (std::uint32_t i = 0; i < count && !give_up_; ++i) NullField(NextField());
+        for (std::uint32_t i = 0; i < count && !give_up_; ++i)
+            NullField(NextField());
     }
 
     void End() override {
@@ -774,7 +782,8 @@ public:
                 if (!o.has_items && history_size_ != 0) return GiveUp();
                 // _size is only a claim: room for no more entries than the stream has bytes for (an
                 // entry takes a reference of 5 bytes and a record of its own).
-                data_->dialogue_history.emplace().reserve(std::min<std::uint64_t>(history_size_, stream_size_ / 5));
+                data_->dialogue_history.emplace().reserve(
+                    std::min<std::uint64_t>(history_size_, stream_size_ / 5));
                 list_done_ = true;
                 break;
             case Role::Dict:
@@ -798,13 +807,22 @@ private:
         std::uint64_t index = 0;  // Entry: the history slot
     };
     enum class FieldKind : std::uint8_t {
-        Ignore, Filename, Version, LastSave, Time, History, Map,  // the record's members
-        Items, Size,                                              // the list's
-        Entry,                                                    // an element of the items
-        EntryString,                                              // actor_id, actor_title, text
-        HashSize, Pairs,                                          // a dictionary's
-        Pair,                                                     // an element of the pairs
-        Key, Value                                                // a pair's
+        Ignore,
+        Filename,
+        Version,
+        LastSave,
+        Time,
+        History,
+        Map,  // the record's members
+        Items,
+        Size,         // the list's
+        Entry,        // an element of the items
+        EntryString,  // actor_id, actor_title, text
+        HashSize,
+        Pairs,  // a dictionary's
+        Pair,   // an element of the pairs
+        Key,
+        Value  // a pair's
     };
     struct Field {
         FieldKind kind = FieldKind::Ignore;
@@ -871,8 +889,9 @@ private:
         }
         const Field f = NextField();
         const Target t = ObjectTarget(f);
-        if (f.kind != FieldKind::Ignore && t.role == Role::Ignore) GiveUp();  // an object where a value belongs
-        if (referenced_.Contains(id) && t.role != Role::Ignore) GiveUp();     // referred to again later
+        if (f.kind != FieldKind::Ignore && t.role == Role::Ignore)
+            GiveUp();                                                      // an object where a value belongs
+        if (referenced_.Contains(id) && t.role != Role::Ignore) GiveUp();  // referred to again later
         return t;
     }
 
@@ -913,8 +932,8 @@ private:
     }
 
     bool IsStringField(Field f) const {
-        return f.kind == FieldKind::Filename || f.kind == FieldKind::Version || f.kind == FieldKind::EntryString ||
-               f.kind == FieldKind::Key ||
+        return f.kind == FieldKind::Filename || f.kind == FieldKind::Version ||
+               f.kind == FieldKind::EntryString || f.kind == FieldKind::Key ||
                (f.kind == FieldKind::Value && kMapTypes[open_.back().target.map] == MapValue::String);
     }
 
@@ -973,7 +992,8 @@ private:
         Open& o = open_.back();
         switch (f.kind) {
             case FieldKind::LastSave: {
-                if (p.type != nrbf::PrimitiveType::DateTime || p.Ticks() > DateTime::kMaxTicks) return GiveUp();
+                if (p.type != nrbf::PrimitiveType::DateTime || p.Ticks() > DateTime::kMaxTicks)
+                    return GiveUp();
                 const int kind = p.Kind();
                 data_->last_save = {p.Ticks(), kind == 1   ? DateTime::Kind::Utc
                                                : kind == 0 ? DateTime::Kind::Unspecified
@@ -1009,23 +1029,44 @@ private:
 
     void ResetMap(int m) {
         switch (m) {
-            case 0: data_->trigger_counts.reset(); break;
-            case 1: data_->trigger_interval.reset(); break;
-            case 2: data_->quests_status.reset(); break;
-            case 3: data_->quests_progress.reset(); break;
-            case 4: data_->custom_values_int.reset(); break;
-            case 5: data_->custom_values_float.reset(); break;
-            case 6: data_->custom_values_str.reset(); break;
-            default: data_->actor_values.reset(); break;
+            case 0:
+                data_->trigger_counts.reset();
+                break;
+            case 1:
+                data_->trigger_interval.reset();
+                break;
+            case 2:
+                data_->quests_status.reset();
+                break;
+            case 3:
+                data_->quests_progress.reset();
+                break;
+            case 4:
+                data_->custom_values_int.reset();
+                break;
+            case 5:
+                data_->custom_values_float.reset();
+                break;
+            case 6:
+                data_->custom_values_str.reset();
+                break;
+            default:
+                data_->actor_values.reset();
+                break;
         }
     }
     std::optional<RecordMap<int>>& IntMap(int m) {
         switch (m) {
-            case 0: return data_->trigger_counts;
-            case 2: return data_->quests_status;
-            case 3: return data_->quests_progress;
-            case 4: return data_->custom_values_int;
-            default: return data_->actor_values;
+            case 0:
+                return data_->trigger_counts;
+            case 2:
+                return data_->quests_status;
+            case 3:
+                return data_->quests_progress;
+            case 4:
+                return data_->custom_values_int;
+            default:
+                return data_->actor_values;
         }
     }
     std::optional<RecordMap<float>>& FloatMap(int m) {
@@ -1033,9 +1074,15 @@ private:
     }
     void EmplaceMap(int m) {
         switch (kMapTypes[m]) {
-            case MapValue::Int32: IntMap(m).emplace(); break;
-            case MapValue::Single: FloatMap(m).emplace(); break;
-            case MapValue::String: data_->custom_values_str.emplace(); break;
+            case MapValue::Int32:
+                IntMap(m).emplace();
+                break;
+            case MapValue::Single:
+                FloatMap(m).emplace();
+                break;
+            case MapValue::String:
+                data_->custom_values_str.emplace();
+                break;
         }
     }
     // Files list keys in order: the hint makes each insertion constant time then.
@@ -1050,14 +1097,16 @@ private:
         switch (kMapTypes[m]) {
             case MapValue::Int32: {
                 auto& map = IntMap(m);
-                return map && Insert(*map, std::move(o.key), static_cast<int>(static_cast<std::int32_t>(o.bits_value)));
+                return map && Insert(*map, std::move(o.key),
+                                     static_cast<int>(static_cast<std::int32_t>(o.bits_value)));
             }
             case MapValue::Single: {
                 auto& map = FloatMap(m);
                 return map && Insert(*map, std::move(o.key), std::bit_cast<float>(o.bits_value));
             }
             case MapValue::String:
-                return data_->custom_values_str && Insert(*data_->custom_values_str, std::move(o.key), std::move(o.text_value));
+                return data_->custom_values_str &&
+                       Insert(*data_->custom_values_str, std::move(o.key), std::move(o.text_value));
         }
         return false;
     }

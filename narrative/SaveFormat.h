@@ -29,8 +29,8 @@ public:
 
     /// The record in `bytes`, or what is wrong with them (with the byte offset where the stream
     /// itself is at fault). `used`, when given, tells which reader took the bytes.
-    static engine::Expected<std::shared_ptr<NarrativeData>> Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
-                                                                 Reader* used = nullptr);
+    static engine::Expected<std::shared_ptr<NarrativeData>> Read(
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes, Reader* used = nullptr);
     /// The same with the Document reader alone.
     static engine::Expected<std::shared_ptr<NarrativeData>> ReadWithDocument(
         std::shared_ptr<const std::vector<std::uint8_t>> bytes);

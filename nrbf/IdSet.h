@@ -59,8 +59,10 @@ public:
                 f(static_cast<ObjectId>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
         for (std::size_t w = 0; w < negative_.size(); ++w)
             for (std::uint64_t bits = negative_[w]; bits; bits &= bits - 1)
-                f(static_cast<ObjectId>(-static_cast<std::int64_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)))));
-        for (const ObjectId id : far_) f(id);
+                f(static_cast<ObjectId>(
+                    -static_cast<std::int64_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)))));
+        for (const ObjectId id : far_)
+            f(id);
     }
 
 private:

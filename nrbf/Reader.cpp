@@ -123,7 +123,8 @@ public:
           doc_(doc),
           null_left_(limits.max_null_slots) {}
     /// A scan: a counting pass that hands every object to `handler` and checks ids as it goes.
-    ReaderImpl(std::span<const std::uint8_t> bytes, const ReadLimits& limits, Document& scratch, Handler& handler)
+    ReaderImpl(std::span<const std::uint8_t> bytes, const ReadLimits& limits, Document& scratch,
+               Handler& handler)
         : ReaderImpl(bytes, limits, scratch, true) {
         handler_ = &handler;
         seen_.emplace(size_);
@@ -890,7 +891,8 @@ bool ReaderImpl::FinishScan() {
         if (!missing && !seen_->Contains(id)) missing = id;
     });
     if (missing)
-        return Fail("reference to object id " + std::to_string(*missing) + ", which no record defines", end_at);
+        return Fail("reference to object id " + std::to_string(*missing) + ", which no record defines",
+                    end_at);
     return true;
 }
 
@@ -955,7 +957,8 @@ ReadResult Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const Re
     return {nullptr, std::move(error)};
 }
 
-std::optional<ReadError> Scan(std::span<const std::uint8_t> bytes, Handler& handler, const ReadLimits& limits) {
+std::optional<ReadError> Scan(std::span<const std::uint8_t> bytes, Handler& handler,
+                              const ReadLimits& limits) {
     Document scratch;  // class layouts and libraries: one per class and library, not per object
     ReaderImpl reader(bytes, limits, scratch, handler);
     if (reader.Run()) return std::nullopt;

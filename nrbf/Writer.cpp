@@ -1,7 +1,7 @@
 // Encodes records exactly as the format lays them out: little-endian integers, 7-bit lengths.
 #include <bit>
-#include <cstring>
 #include <cassert>
+#include <cstring>
 
 #include "nrbf/Nrbf.h"
 

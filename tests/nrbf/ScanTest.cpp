@@ -16,7 +16,8 @@ public:
         lines.push_back("class " + std::to_string(id) + " " + layout.name + Where(in_slot));
     }
     void BeginArray(ObjectId id, const ArrayInfo& info, bool in_slot) override {
-        lines.push_back("array " + std::to_string(id) + " of " + std::to_string(info.lengths.at(0)) + Where(in_slot));
+        lines.push_back("array " + std::to_string(id) + " of " + std::to_string(info.lengths.at(0)) +
+                        Where(in_slot));
     }
     void String(ObjectId id, std::string_view text, bool in_slot) override {
         lines.push_back("string " + std::to_string(id) + " " + std::string(text) + Where(in_slot));
@@ -35,7 +36,9 @@ private:
 TEST(Scan, HandsOutObjectsInStreamOrder) {
     Writer w;
     w.Header(1);
-    w.ClassWithMembersAndTypes(1, ClassLayout{"R", kSystemLibrary, {"a", "b", "c", "d", "e"},
+    w.ClassWithMembersAndTypes(1, ClassLayout{"R",
+                                              kSystemLibrary,
+                                              {"a", "b", "c", "d", "e"},
                                               {Str(), Obj(), Obj(), Obj(), Prim(PrimitiveType::Int32)}});
     w.String(2, "x");
     w.MemberReference(5);
@@ -52,8 +55,8 @@ TEST(Scan, HandsOutObjectsInStreamOrder) {
     ASSERT_FALSE(Scan(w.bytes(), r).has_value());
     EXPECT_THAT(r.lines, ::testing::ElementsAre("header 1", "class 1 R at top", "string 2 x in slot", "ref 5",
                                                 "array 3 of 2 in slot", "int 7", "int 8", "end",
-                                                "array 4 of 300 in slot", "nulls 299", "ref 2", "end", "int 9",
-                                                "end", "class 5 E at top", "end"));
+                                                "array 4 of 300 in slot", "nulls 299", "ref 2", "end",
+                                                "int 9", "end", "class 5 E at top", "end"));
 }
 
 TEST(Scan, ReadsTheReferenceFileAsReadDoes) {

@@ -26,10 +26,14 @@ bool IsFloatMember(const std::string& name) {
 
 std::uint32_t Bits(const json& v) {
     float f = 0;
-    if (v.is_number()) f = static_cast<float>(v.get<double>());
-    else if (v == "NaN") f = std::numeric_limits<float>::quiet_NaN();
-    else if (v == "Infinity") f = std::numeric_limits<float>::infinity();
-    else if (v == "-Infinity") f = -std::numeric_limits<float>::infinity();
+    if (v.is_number())
+        f = static_cast<float>(v.get<double>());
+    else if (v == "NaN")
+        f = std::numeric_limits<float>::quiet_NaN();
+    else if (v == "Infinity")
+        f = std::numeric_limits<float>::infinity();
+    else if (v == "-Infinity")
+        f = -std::numeric_limits<float>::infinity();
     std::uint32_t b = 0;
     std::memcpy(&b, &f, sizeof b);
     return std::isnan(f) ? 0x7fc00000u : b;
@@ -78,7 +82,8 @@ std::vector<Case> Cases() {
     cases.push_back({"small", Record([](json&) {})});
     cases.push_back({"empty", Record([](json& j) {
                          j["dialogue_history"] = json::array();
-                         for (const char* m : {"trigger_counts", "custom_values_str"}) j[m] = json::object();
+                         for (const char* m : {"trigger_counts", "custom_values_str"})
+                             j[m] = json::object();
                      })});
     cases.push_back({"null_everything", Record([](json& j) {
                          for (auto& [k, v] : j.items())
@@ -88,33 +93,38 @@ std::vector<Case> Cases() {
                          j["$emptied"] = json::array({"quests_status", "custom_values_float"});
                      })});
     cases.push_back({"null_strings", Record([](json& j) {
-                         j["dialogue_history"] = json::array({json::array({nullptr, nullptr, nullptr}),
-                                                              json::array({"a", nullptr, "c"})});
+                         j["dialogue_history"] = json::array(
+                             {json::array({nullptr, nullptr, nullptr}), json::array({"a", nullptr, "c"})});
                          j["custom_values_str"] = {{"none", nullptr}, {"some", "x"}};
                      })});
     cases.push_back({"non_ascii", Record([](json& j) {
                          j["filename"] = "Sp\xc3\xa4tzle";
-                         j["dialogue_history"] = json::array({json::array(
-                             {"\xe6\xbc\xa2\xe5\xad\x97", "\xc3\x84pfel", "\xf0\x9f\x98\x80 emoji and \xe2\x82\xac"})});
+                         j["dialogue_history"] =
+                             json::array({json::array({"\xe6\xbc\xa2\xe5\xad\x97", "\xc3\x84pfel",
+                                                       "\xf0\x9f\x98\x80 emoji and \xe2\x82\xac"})});
                          j["custom_values_int"] = {{"\xc3\xb1", 1}};
                      })});
-    cases.push_back({"long_strings", Record([](json& j) {
-                         j["dialogue_history"] = json::array({json::array({"a", "b", std::string(100000, 'x')})});
-                         j["custom_values_str"] = {{std::string(300, 'k'), std::string(20000, 'v')}};
-                     })});
-    cases.push_back({"many_entries", Record([](json& j) {
-                         json h = json::array();
-                         for (int i = 0; i < 3000; ++i)
-                             h.push_back(json::array({"npc" + std::to_string(i % 7), "T", "line " + std::to_string(i)}));
-                         j["dialogue_history"] = h;
-                         json m = json::object();
-                         for (int i = 0; i < 700; ++i) m["k" + std::to_string(i)] = i - 350;
-                         j["quests_progress"] = m;
-                     })});
+    cases.push_back(
+        {"long_strings", Record([](json& j) {
+             j["dialogue_history"] = json::array({json::array({"a", "b", std::string(100000, 'x')})});
+             j["custom_values_str"] = {{std::string(300, 'k'), std::string(20000, 'v')}};
+         })});
+    cases.push_back(
+        {"many_entries", Record([](json& j) {
+             json h = json::array();
+             for (int i = 0; i < 3000; ++i)
+                 h.push_back(json::array({"npc" + std::to_string(i % 7), "T", "line " + std::to_string(i)}));
+             j["dialogue_history"] = h;
+             json m = json::object();
+             for (int i = 0; i < 700; ++i)
+                 m["k" + std::to_string(i)] = i - 350;
+             j["quests_progress"] = m;
+         })});
     cases.push_back({"special_floats", Record([](json& j) {
                          j["time"] = "NaN";
-                         j["custom_values_float"] = {{"inf", "Infinity"}, {"ninf", "-Infinity"}, {"nzero", -0.0},
-                                                     {"tiny", 1e-45}, {"max", 3.4028235e38}, {"tenth", 0.1}};
+                         j["custom_values_float"] = {{"inf", "Infinity"},   {"ninf", "-Infinity"},
+                                                     {"nzero", -0.0},       {"tiny", 1e-45},
+                                                     {"max", 3.4028235e38}, {"tenth", 0.1}};
                          j["trigger_interval"] = {{"low", -3.4028235e38}};
                      })});
     cases.push_back({"date_kinds", Record([](json& j) {
@@ -125,7 +135,8 @@ std::vector<Case> Cases() {
                          j["$shared"] = true;
                          j["filename"] = "hero";
                          json h = json::array();
-                         for (int i = 0; i < 50; ++i) h.push_back(json::array({"hero", "Hero", i % 2 ? "Hi" : "hero"}));
+                         for (int i = 0; i < 50; ++i)
+                             h.push_back(json::array({"hero", "Hero", i % 2 ? "Hi" : "hero"}));
                          j["dialogue_history"] = h;
                          j["custom_values_str"] = {{"hero", "Hero"}, {"Hi", "hero"}};
                      })});
@@ -162,7 +173,8 @@ TEST_P(MonoInterop, MonoReadsOurFilesWithEveryFieldEqual) {
     EXPECT_EQ(Difference(json::parse(SaveToJson(*record).dump()), mono), "") << c.name;
     // And we read our own file back in a scan.
     SaveFormat::Reader used{};
-    auto back = SaveFormat::Read(std::make_shared<std::vector<std::uint8_t>>(SaveFormat::Write(*record)), &used);
+    auto back =
+        SaveFormat::Read(std::make_shared<std::vector<std::uint8_t>>(SaveFormat::Write(*record)), &used);
     ASSERT_TRUE(back.ok()) << back.message();
     EXPECT_EQ(used, SaveFormat::Reader::Scan);
     EXPECT_EQ(SaveToJson(**back).dump(), SaveToJson(*record).dump());
@@ -191,7 +203,9 @@ TEST_P(MonoInterop, WeReadMonoFilesWithEveryFieldEqual) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, MonoInterop, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace Yarnwick

@@ -28,7 +28,8 @@ NarrativeData Sample() {
     NarrativeData d("slot1");
     d.time = 3.5f;
     for (int i = 0; i < 6; ++i)
-        d.dialogue_history->emplace_back("npc" + std::to_string(i % 2), std::nullopt, "Line " + std::to_string(i));
+        d.dialogue_history->emplace_back("npc" + std::to_string(i % 2), std::nullopt,
+                                         "Line " + std::to_string(i));
     (*d.trigger_counts)["intro"] = 2;
     (*d.trigger_interval)["intro"] = 0.5f;
     (*d.custom_values_str)["name"] = "Wren";
@@ -81,8 +82,8 @@ TEST(SaveReaders, UsualFilesAreScannedAndUnusualShapesGoToTheDocumentReader) {
              w.Null();
              w.MemberPrimitiveTyped(nrbf::Primitive::Int32(0));
              w.MemberPrimitiveTyped(nrbf::Primitive::Int32(0));
-             w.ClassWithMembersAndTypes(1, Root({"filename", "dialogue_history"},
-                                                {kString, {nrbf::BinaryType::Object, {}, {}, 0}}));
+             w.ClassWithMembersAndTypes(
+                 1, Root({"filename", "dialogue_history"}, {kString, {nrbf::BinaryType::Object, {}, {}, 0}}));
              w.String(3, "after");
              w.MemberReference(5);
          },
@@ -117,10 +118,18 @@ TEST(SaveReaders, AgreeOnEveryDamagedFile) {
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = random() % bytes.size();
             switch (random() % 4) {
-                case 0: bytes[at] = static_cast<std::uint8_t>(random()); break;
-                case 1: bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8)); break;
-                case 2: bytes.resize(at); break;
-                default: bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at)); break;
+                case 0:
+                    bytes[at] = static_cast<std::uint8_t>(random());
+                    break;
+                case 1:
+                    bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+                    break;
+                case 2:
+                    bytes.resize(at);
+                    break;
+                default:
+                    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at));
+                    break;
             }
             if (bytes.empty()) break;
         }
@@ -172,7 +181,8 @@ TEST(SaveReaders, FuzzFindingsReplayCleanly) {
                     const std::string scanned =
                         record.ok() ? SaveToJson(**record).dump() : "error: " + record.message();
                     if (scanned != Outcome(SaveFormat::ReadWithDocument(bytes))) code = 1;
-                    if (record.ok() && code == 0 && Outcome(SaveFormat::Read(Share(SaveFormat::Write(**record)))) != scanned)
+                    if (record.ok() && code == 0 &&
+                        Outcome(SaveFormat::Read(Share(SaveFormat::Write(**record)))) != scanned)
                         code = 2;
                 } catch (...) {
                     code = 3;  // out of memory, most likely
@@ -182,8 +192,9 @@ TEST(SaveReaders, FuzzFindingsReplayCleanly) {
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-            EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the readers disagree, 2: a written record reads back otherwise, "
-                                                 "3: out of memory";
+            EXPECT_EQ(WEXITSTATUS(status), 0)
+                << "1: the readers disagree, 2: a written record reads back otherwise, "
+                   "3: out of memory";
         }
     }
     EXPECT_GT(files, 0);  // the folders were found
