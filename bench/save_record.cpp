@@ -5,10 +5,12 @@
 //   bench_save_record                         the benchmarks
 //   bench_save_record --emit JSON SAVE        writes the record as JSON (for the Mono peer) and as our save
 //   bench_save_record --read-file SAVE        reads SAVE once per repetition (e.g. a Mono-written file)
+//   bench_save_record --peak-resident SAVE    reads the file SAVE once and tells the peak resident growth
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -149,10 +151,41 @@ void PrintHeapParts() {
                 used == Yarnwick::SaveFormat::Reader::Scan ? "the scan" : "the Document reader");
 }
 
+// A line of /proc/self/status in kB ("VmHWM": the peak resident size so far; "VmRSS": now).
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+// Reads a save file as the game does, in a process that has done nothing else yet, and tells how far
+// the resident size grew at its peak: the whole memory the read took, the allocator's own overhead
+// and the file's bytes included.
+int PeakResident(const char* save_file) {
+    const long before = StatusKb("VmHWM");
+    auto record = Yarnwick::SaveFormat::ReadFile(save_file);
+    if (!record) {
+        std::fprintf(stderr, "%s\n", record.message().c_str());
+        return 1;
+    }
+    const long peak = StatusKb("VmHWM");
+    const long held = StatusKb("VmRSS");
+    const double file_kb = static_cast<double>(std::filesystem::file_size(save_file)) / 1024.0;
+    std::printf("reading the file: peak resident growth %.1f MB, %.2f times the file's size (the record "
+                "itself holds %.2f times)\n",
+                static_cast<double>(peak - before) / 1024.0, static_cast<double>(peak - before) / file_kb,
+                static_cast<double>(held - before) / file_kb);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--emit") == 0) return Emit(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--peak-resident") == 0) return PeakResident(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--read-file") == 0) {
         auto bytes = engine::ReadFileBytes(argv[2]);
         if (!bytes) {

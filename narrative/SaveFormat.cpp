@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
 #include <variant>
 
+#include "engine/storage/FileIO.h"
 #include "nrbf/IdSet.h"
 #include "nrbf/Nrbf.h"
 
@@ -646,6 +648,9 @@ constexpr MapValue kMapTypes[] = {MapValue::Int32, MapValue::Single, MapValue::I
                                   MapValue::Int32, MapValue::Single, MapValue::String, MapValue::Int32};
 
 /// Collects the ids that references name: the objects a later record may refer back to.
+// Gives back the bytes in [begin, end) of the stream: the scan will not read them again.
+using Discard = std::function<void(std::size_t begin, std::size_t end)>;
+
 class ReferenceCollector : public nrbf::Handler {
 public:
     explicit ReferenceCollector(std::size_t stream_size) : referenced(stream_size) {}
@@ -657,8 +662,16 @@ public:
 
 class StreamReader : public nrbf::Handler {
 public:
-    StreamReader(nrbf::IdSet& referenced, std::size_t stream_size)
-        : referenced_(referenced), stream_size_(stream_size) {}
+    StreamReader(nrbf::IdSet& referenced, std::size_t stream_size, const Discard& discard)
+        : referenced_(referenced), stream_size_(stream_size), discard_(discard) {}
+
+    /// Gives back the bytes behind the scan a megabyte at a time, where the caller can.
+    void Passed(std::size_t offset) override {
+        if (!discard_ || offset < discarded_ + (std::size_t{1} << 20)) return;
+        discard_(discarded_, offset);
+        discarded_ = offset;
+    }
+    bool discarded() const { return discarded_ > 0; }
 
     /// The record, or null when the Document reader must take the stream.
     std::shared_ptr<NarrativeData> Finish() {
@@ -737,7 +750,7 @@ public:
 
     void String(nrbf::ObjectId id, std::string_view text, bool in_slot) override {
         if (give_up_) return;
-        if (referenced_.Contains(id)) strings_.emplace(id, text);
+        if (referenced_.Contains(id)) strings_.emplace(id, std::string(text));
         if (in_slot) StringField(NextField(), text);
     }
 
@@ -1162,12 +1175,14 @@ private:
 
     nrbf::IdSet& referenced_;
     std::size_t stream_size_;
+    const Discard& discard_;
+    std::size_t discarded_ = 0;
     std::shared_ptr<NarrativeData> data_;
     std::vector<Open> open_;
     std::map<nrbf::ObjectId, Run> promised_runs_;
     std::map<nrbf::ObjectId, Run>::iterator last_ = promised_runs_.end();
     std::uint64_t promised_ = 0, resolved_ = 0;
-    std::unordered_map<nrbf::ObjectId, std::string_view> strings_;  // strings that references name
+    std::unordered_map<nrbf::ObjectId, std::string> strings_;  // strings that references name
     std::vector<std::tuple<const nrbf::ClassLayout*, Role, std::vector<Field>>> fields_;
     const nrbf::ClassLayout* entry_layout_ = nullptr;
     std::uint64_t history_size_ = 0;
@@ -1177,12 +1192,16 @@ private:
 };
 
 // The record in the stream, when a scan can build it; null when the Document reader must take it.
-std::shared_ptr<NarrativeData> ScanRecord(const std::vector<std::uint8_t>& bytes) {
+// With `discard`, the bytes the building scan has passed are given back as it goes (`*discarded`
+// tells whether any were).
+std::shared_ptr<NarrativeData> ScanRecord(std::span<const std::uint8_t> bytes, const Discard& discard = {},
+                                          bool* discarded = nullptr) {
     ReferenceCollector refs(bytes.size());
     if (nrbf::Scan(bytes, refs)) return nullptr;
-    StreamReader reader(refs.referenced, bytes.size());
-    if (nrbf::Scan(bytes, reader)) return nullptr;
-    return reader.Finish();
+    StreamReader reader(refs.referenced, bytes.size(), discard);
+    const bool failed = nrbf::Scan(bytes, reader).has_value();
+    if (discarded) *discarded = reader.discarded();
+    return failed ? nullptr : reader.Finish();
 }
 
 }  // namespace
@@ -1198,6 +1217,26 @@ engine::Expected<std::shared_ptr<NarrativeData>> SaveFormat::Read(
         if (std::shared_ptr<NarrativeData> record = ScanRecord(*bytes)) return record;
     if (used) *used = Reader::Document;
     return ReadWithDocument(std::move(bytes));
+}
+
+engine::Expected<std::shared_ptr<NarrativeData>> SaveFormat::ReadFile(const std::filesystem::path& path,
+                                                                       Reader* used) {
+    auto buffer = engine::FileBuffer::Read(path);
+    if (!buffer) return buffer.error();
+    if (used) *used = Reader::Scan;
+    bool discarded = false;
+    const Discard discard = [&buffer](std::size_t begin, std::size_t end) { buffer->Discard(begin, end); };
+    if (std::shared_ptr<NarrativeData> record = ScanRecord(buffer->bytes(), discard, &discarded)) return record;
+    if (used) *used = Reader::Document;
+    if (!discarded) {
+        const auto bytes = buffer->bytes();
+        return ReadWithDocument(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+    }
+    // The scan gave up after it had given back part of the file: the Document reader reads it again.
+    buffer = engine::FileBuffer{};
+    auto bytes = engine::ReadFileBytes(path);
+    if (!bytes) return bytes.error();
+    return ReadWithDocument(std::move(bytes).value());
 }
 
 engine::Expected<std::shared_ptr<NarrativeData>> SaveFormat::ReadWithDocument(

@@ -4,6 +4,7 @@
 // and nine generic dictionaries), so that the formatter of the save format's home platform reads
 // our files and we read its files.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     /// itself is at fault). `used`, when given, tells which reader took the bytes.
     static engine::Expected<std::shared_ptr<NarrativeData>> Read(
         std::shared_ptr<const std::vector<std::uint8_t>> bytes, Reader* used = nullptr);
+    /// The record in the file at `path`, as Read reads it; while the scan builds the record, the
+    /// file's bytes that it has passed are given back, so that no more of the file than the scan has
+    /// yet to read is held beside the record.
+    static engine::Expected<std::shared_ptr<NarrativeData>> ReadFile(const std::filesystem::path& path,
+                                                                     Reader* used = nullptr);
     /// The same with the Document reader alone.
     static engine::Expected<std::shared_ptr<NarrativeData>> ReadWithDocument(
         std::shared_ptr<const std::vector<std::uint8_t>> bytes);

@@ -46,9 +46,7 @@ std::filesystem::path UnreadablePath(const std::string& filename) {
 }
 
 engine::Expected<std::shared_ptr<NarrativeData>> ReadSaveFile(const std::filesystem::path& path) {
-    auto bytes = engine::ReadFileBytes(path);
-    if (!bytes) return bytes.error();
-    return SaveFormat::Read(std::move(bytes).value());
+    return SaveFormat::ReadFile(path);
 }
 }  // namespace
 

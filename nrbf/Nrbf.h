@@ -253,6 +253,8 @@ public:
     virtual void Nulls(std::uint32_t /*count*/) {}
     /// The innermost open object has all its values.
     virtual void End() {}
+    /// Between two top-level records: the scan will not read the bytes before `offset` again.
+    virtual void Passed(std::size_t /*offset*/) {}
 };
 
 /// Reads one stream as Read does, with every check of Read, handing its objects to `handler`

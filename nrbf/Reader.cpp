@@ -831,6 +831,7 @@ bool ReaderImpl::Run() {
         if (!stack_.empty()) {
             if (!FillNext()) return false;
         } else {
+            if (handler_) handler_->Passed(pos_);
             if (!ReadTopLevel()) return false;
             if (done_) return Finish();
         }

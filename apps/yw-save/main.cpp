@@ -21,10 +21,10 @@ int Fail(const std::string& message) {
 }
 
 engine::Expected<std::shared_ptr<Yarnwick::NarrativeData>> ReadSave(const std::string& file) {
-    auto bytes = engine::ReadFileBytes(file);
-    if (!bytes) return bytes.error();
-    auto data = Yarnwick::SaveFormat::Read(std::move(bytes).value());
-    if (!data) return engine::MakeError(file + ": " + data.message());
+    auto data = Yarnwick::SaveFormat::ReadFile(file);
+    // A fault of the file itself names the file already; a fault of its content is told with it.
+    if (!data && data.message().find(file) == std::string::npos)
+        return engine::MakeError(file + ": " + data.message());
     return data;
 }
 

@@ -14,6 +14,29 @@ namespace engine {
 Expected<std::shared_ptr<std::vector<std::uint8_t>>> ReadFileBytes(const std::filesystem::path& path,
                                                                     std::uint64_t max_bytes = 1ull << 30);
 
+/// A file's bytes in pages of their own, which can be given back to the system piece by piece once
+/// they are read: a large file need not stay whole in memory while it is turned into something else.
+class FileBuffer {
+public:
+    /// The file's bytes; files larger than `max_bytes` are refused rather than read.
+    static Expected<FileBuffer> Read(const std::filesystem::path& path, std::uint64_t max_bytes = 1ull << 30);
+
+    FileBuffer() = default;
+    FileBuffer(FileBuffer&& other) noexcept;
+    FileBuffer& operator=(FileBuffer&& other) noexcept;
+    ~FileBuffer();
+
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    /// Gives back the whole pages that lie inside [begin, end) (and, when `end` is the end of the
+    /// file, the last page): their bytes read as zero from then on.
+    void Discard(std::size_t begin, std::size_t end);
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+};
+
 /// Replaces `path` with `bytes` so that, whatever happens (a crash, a full disk, a write that fails
 /// part-way), the file is afterwards either its old content or the new one, whole: the bytes go to
 /// a temporary file in the same folder, are flushed to the disk, and the temporary file is renamed

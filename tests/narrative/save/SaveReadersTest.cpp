@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "narrative/SaveFormat.h"
@@ -42,6 +44,26 @@ NarrativeData Sample() {
 std::string Outcome(engine::Expected<std::shared_ptr<NarrativeData>> r) {
     return r.ok() ? SaveToJson(**r).dump() : "error: " + r.message();
 }
+
+// A temporary file of these bytes, removed at the end.
+class TempFile {
+public:
+    explicit TempFile(const std::vector<std::uint8_t>& bytes) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "yw-readers-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        path_ = pattern;
+        if (fd >= 0) {
+            const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            ::close(fd);
+            EXPECT_TRUE(written);
+        }
+    }
+    ~TempFile() { std::filesystem::remove(path_); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // A record whose root has only the members given (a missing member stays null).
 nrbf::ClassLayout Root(std::vector<std::string> names, std::vector<nrbf::MemberType> types) {
@@ -103,6 +125,9 @@ TEST(SaveReaders, UsualFilesAreScannedAndUnusualShapesGoToTheDocumentReader) {
         EXPECT_EQ(used, c.reader);
         EXPECT_EQ((*record)->filename, c.filename);
         EXPECT_EQ(Outcome(record), Outcome(SaveFormat::ReadWithDocument(bytes)));
+        SaveFormat::Reader from_file{};
+        EXPECT_EQ(Outcome(SaveFormat::ReadFile(TempFile(*bytes).path(), &from_file)), Outcome(record));
+        EXPECT_EQ(from_file, c.reader);
     }
 }
 
@@ -140,6 +165,37 @@ TEST(SaveReaders, AgreeOnEveryDamagedFile) {
         scanned += used == SaveFormat::Reader::Scan;
     }
     EXPECT_GT(scanned, 0);  // some damage (to a string's letters, say) still leaves a readable file
+}
+
+// Reading from a file gives back the bytes the scan has passed; when the scan then gives up, the
+// Document reader reads the file again, to the same outcome as reading the bytes in memory.
+TEST(SaveReaders, ReadingAFileComesToWhatReadingItsBytesComesTo) {
+    NarrativeData big("big");
+    for (int i = 0; i < 40000; ++i)
+        big.dialogue_history->emplace_back("npc", "Villager", "Line " + std::to_string(i) + " of a long day.");
+    (*big.custom_values_str)["key_A"] = "first";
+    (*big.custom_values_str)["key_B"] = "second";
+    const std::vector<std::uint8_t> good = SaveFormat::Write(big);
+    ASSERT_GT(good.size(), std::size_t{2} << 20);  // past the first pages the scan gives back
+
+    // The same key twice, at the very end: only the building scan sees it, and gives up.
+    std::vector<std::uint8_t> twice = good;
+    const std::string b = "key_B";
+    const auto at = std::search(twice.begin(), twice.end(), b.begin(), b.end());
+    ASSERT_NE(at, twice.end());
+    *(at + 4) = 'A';
+
+    for (const auto& [name, bytes] : {std::pair{"large", good}, std::pair{"a key twice at the end", twice}}) {
+        SCOPED_TRACE(name);
+        const TempFile file(bytes);
+        SaveFormat::Reader in_memory{}, from_file{};
+        const std::string expected = Outcome(SaveFormat::Read(Share(bytes), &in_memory));
+        EXPECT_EQ(Outcome(SaveFormat::ReadFile(file.path(), &from_file)), expected);
+        EXPECT_EQ(from_file, in_memory);
+    }
+    EXPECT_EQ(Outcome(SaveFormat::ReadFile(TempFile(twice).path())),
+              Outcome(SaveFormat::ReadWithDocument(Share(twice))));
+    EXPECT_THAT(Outcome(SaveFormat::ReadFile(TempFile(twice).path())), ::testing::HasSubstr("appears twice"));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
