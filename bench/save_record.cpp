@@ -1,11 +1,15 @@
 // Save files of a large state record: 100,000 history entries and 10,000 entries in each of the
-// eight maps. Measures writing the record to bytes, reading it back (from the bytes of a file: the
-// read includes building the whole record), and the peak heap while reading, against the file's size.
+// eight maps. Measures writing the record to bytes and to a file, reading it back from bytes in
+// memory and from a file (a read includes building the whole record), and the peak heap while
+// reading, against the file's size.
 //
 //   bench_save_record                         the benchmarks
 //   bench_save_record --emit JSON SAVE        writes the record as JSON (for the Mono peer) and as our save
 //   bench_save_record --read-file SAVE        reads SAVE once per repetition (e.g. a Mono-written file)
 //   bench_save_record --peak-resident SAVE    reads the file SAVE once and tells the peak resident growth
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -101,6 +105,51 @@ void BM_SaveRead(benchmark::State& state) {
     g_file_mb = static_cast<double>(input->size()) / 1e6;
 }
 
+// Writing the file a piece at a time, as SaveFile does, and as the reference formatter's benchmark
+// writes its own: into the system's cache (the flush to the disk that SaveFile adds for safety is not
+// counted: it depends on the disk).
+void BM_SaveWriteFile(benchmark::State& state) {
+    const NarrativeData& d = Record();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "yw-bench-write.yw";
+    for (auto _ : state) {
+        // A new file each round, as the peer's benchmark and SaveFile write one: replacing a file's
+        // blocks costs the file system more than writing them.
+        state.PauseTiming();
+        std::filesystem::remove(file);
+        state.ResumeTiming();
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && Yarnwick::SaveFormat::Write(d, [fd](std::span<const std::uint8_t> piece) {
+            return ::write(fd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size());
+        });
+        if (fd >= 0) ::close(fd);
+        if (!written) {
+            state.SkipWithError("cannot write the file");
+            break;
+        }
+    }
+    std::filesystem::remove(file);
+}
+
+// Reading from a file, as the game does (the file is in the system's cache after the first round).
+void BM_SaveReadFile(benchmark::State& state) {
+    auto input = ReadInput();
+    if (!input) input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "yw-bench-save.yw";
+    if (engine::Status st = engine::WriteFileAtomically(file, *input); !st) {
+        state.SkipWithError(st.message().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto record = Yarnwick::SaveFormat::ReadFile(file);
+        if (!record) {
+            state.SkipWithError(record.message().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(record->get());
+    }
+    std::filesystem::remove(file);
+}
+
 // The reader that takes every shape, for comparison: the save layer uses it only for unusual files.
 void BM_SaveReadWithDocument(benchmark::State& state) {
     auto input = ReadInput();
@@ -118,6 +167,8 @@ void BM_SaveReadWithDocument(benchmark::State& state) {
 
 BENCHMARK(BM_SaveWrite)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveRead)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveWriteFile)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveReadFile)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveReadWithDocument)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 int Emit(const char* json_file, const char* save_file) {

@@ -88,23 +88,30 @@ std::int32_t HashSize(std::size_t n) {
 
 constexpr std::int32_t kLibraryId = 2;
 
+// Bytes go to a sink a piece at a time: a piece this large keeps in the processor's cache.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
 class SaveWriter {
 public:
-    explicit SaveWriter(const NarrativeData& d) : d_(d) {}
+    explicit SaveWriter(const NarrativeData& d, const SaveFormat::Sink* sink = nullptr) : d_(d), sink_(sink) {}
 
+    /// All the bytes, or (with a sink) what the sink has not taken yet: nothing.
     std::vector<std::uint8_t> Run() {
-        w_.bytes().reserve(EstimateSize());
+        w_.bytes().reserve(sink_ ? kPiece + (kPiece >> 2) : EstimateSize());
         w_.Header(1);
         w_.Library(kLibraryId, FullLibraryName());
         WriteRoot();
-        while (!queue_.empty()) {
+        while (!queue_.empty() && sunk_) {
             Pending p = queue_.front();
             queue_.pop_front();
             WritePending(p);
+            if (sink_ && w_.bytes().size() >= kPiece) Drain();
         }
         w_.MessageEnd();
+        if (sink_) Drain();
         return std::move(w_.bytes());
     }
+    bool sunk() const { return sunk_; }
 
 private:
     enum class Kind { List, Items, Map, Pairs, Comparer, Entry };
@@ -114,6 +121,11 @@ private:
         int map = 0;            // which map, for Map and Pairs
         std::size_t entry = 0;  // which history entry, for Entry
     };
+
+    void Drain() {
+        if (sunk_) sunk_ = (*sink_)(w_.bytes());
+        w_.bytes().clear();
+    }
 
     std::size_t EstimateSize() const {
         std::size_t n = 4096;
@@ -386,6 +398,8 @@ private:
     std::deque<Pending> queue_;
     std::map<std::string, nrbf::ObjectId> layouts_;
     nrbf::ObjectId next_id_ = 3;
+    const SaveFormat::Sink* sink_;
+    bool sunk_ = true;  // the sink took every piece so far
     nrbf::ObjectId pair_layout_[3] = {0, 0, 0};  // by MapValue: the first pair of each type
     nrbf::ObjectId next_negative_ = -1;
     nrbf::ObjectId comparer_id_ = 0;
@@ -1199,7 +1213,7 @@ std::shared_ptr<NarrativeData> ScanRecord(std::span<const std::uint8_t> bytes, c
     ReferenceCollector refs(bytes.size());
     if (nrbf::Scan(bytes, refs)) return nullptr;
     StreamReader reader(refs.referenced, bytes.size(), discard);
-    const bool failed = nrbf::Scan(bytes, reader).has_value();
+    const bool failed = nrbf::Rescan(bytes, reader).has_value();
     if (discarded) *discarded = reader.discarded();
     return failed ? nullptr : reader.Finish();
 }
@@ -1208,6 +1222,12 @@ std::shared_ptr<NarrativeData> ScanRecord(std::span<const std::uint8_t> bytes, c
 
 std::vector<std::uint8_t> SaveFormat::Write(const NarrativeData& data) {
     return SaveWriter(data).Run();
+}
+
+bool SaveFormat::Write(const NarrativeData& data, const Sink& sink) {
+    SaveWriter writer(data, &sink);
+    writer.Run();
+    return writer.sunk();
 }
 
 engine::Expected<std::shared_ptr<NarrativeData>> SaveFormat::Read(

@@ -5,6 +5,8 @@
 // our files and we read its files.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,11 @@ public:
     static inline std::string library_name = "Assembly-CSharp";
 
     static std::vector<std::uint8_t> Write(const NarrativeData& data);
+    /// Takes the bytes of a save file a piece at a time; false to stop.
+    using Sink = std::function<bool(std::span<const std::uint8_t> piece)>;
+    /// The same bytes, handed to `sink` a piece at a time (about a megabyte each) as they are made,
+    /// so that a large record is never held twice: false when the sink stopped the writing.
+    static bool Write(const NarrativeData& data, const Sink& sink);
     /// How a record was read. A scan builds the record as the stream goes by, holding little more
     /// than the bytes and the record; it takes the shapes that writers of this format make (ours,
     /// the home platform's formatter). Any other shape, and any fault, goes to the Document reader,

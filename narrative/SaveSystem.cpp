@@ -84,8 +84,12 @@ void SaveSystem::SaveFile(const std::string& filename, const NarrativeData& data
         }
         KnownBad().erase(filename);
     }
-    const std::vector<std::uint8_t> bytes = SaveFormat::Write(data);
-    if (engine::Status st = engine::WriteFileAtomically(path, bytes); !st) {
+    // Written as it is made, into a file that takes the old one's place only once it is whole.
+    auto file = engine::AtomicFile::Create(path);
+    engine::Status st = file ? engine::Status{} : engine::Status(file.error());
+    if (st) SaveFormat::Write(data, [&](std::span<const std::uint8_t> piece) { return bool(st = file->Write(piece)); });
+    if (st) st = file->Commit();
+    if (!st) {
         engine::Log::Info("Error Saving Data " + st.message());
         return;
     }

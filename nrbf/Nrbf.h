@@ -265,6 +265,13 @@ public:
 std::optional<ReadError> Scan(std::span<const std::uint8_t> bytes, Handler& handler,
                               const ReadLimits& limits = {});
 
+/// Scans again bytes that Scan accepted, for a handler that needs a second pass: every length, count
+/// and bound is checked as ever, but not again what the first scan proved (ids that repeat,
+/// references to nothing, the root, invalid UTF-8). Given bytes no scan accepted it stays as safe,
+/// but may hand the handler such faults.
+std::optional<ReadError> Rescan(std::span<const std::uint8_t> bytes, Handler& handler,
+                                const ReadLimits& limits = {});
+
 /// Writes a stream record by record. The caller decides the order; the writer only encodes.
 class Writer {
 public:

@@ -122,13 +122,17 @@ public:
           limits_(limits),
           doc_(doc),
           null_left_(limits.max_null_slots) {}
-    /// A scan: a counting pass that hands every object to `handler` and checks ids as it goes.
+    /// A scan: a counting pass that hands every object to `handler` and checks ids as it goes; trusted,
+    /// a rescan, which leaves out the checks the scan before made.
     ReaderImpl(std::span<const std::uint8_t> bytes, const ReadLimits& limits, Document& scratch,
-               Handler& handler)
+               Handler& handler, bool trusted)
         : ReaderImpl(bytes, limits, scratch, true) {
         handler_ = &handler;
-        seen_.emplace(size_);
-        referenced_.emplace(size_);
+        trusted_ = trusted;
+        if (!trusted) {
+            seen_.emplace(size_);
+            referenced_.emplace(size_);
+        }
     }
 
     bool Run();
@@ -264,6 +268,7 @@ private:
 
     // A scan's handler and what it needs to check ids without a Document.
     Handler* handler_ = nullptr;
+    bool trusted_ = false;  // a rescan: what the scan before proved is not checked again
     std::optional<IdSet> seen_, referenced_;
     std::optional<Object::Kind> root_kind_;
     std::optional<std::pair<ObjectId, std::size_t>> twice_;  // the first id met twice, and where
@@ -296,7 +301,7 @@ bool ReaderImpl::LengthPrefixed(const char* what, std::uint32_t& offset, std::ui
                         std::to_string(Remaining()) + " bytes left",
                     start);
     }
-    if (counting_) {  // the second pass reads the same bytes
+    if (counting_ && !trusted_) {  // the second pass, and a rescan, read the same bytes
         const std::size_t bad = detail::FirstInvalidUtf8(data_ + pos_, value);
         if (bad != value) return Fail(std::string(what) + ": invalid UTF-8", pos_ + bad);
     }
@@ -898,7 +903,7 @@ bool ReaderImpl::FinishScan() {
 }
 
 bool ReaderImpl::Finish() {
-    if (counting_) return handler_ ? FinishScan() : true;
+    if (counting_) return handler_ && !trusted_ ? FinishScan() : true;
     const std::size_t end_at = pos_ - 1;
     if (!BuildIndex()) return false;
     const Object* root = doc_.Find(doc_.root_id);
@@ -961,7 +966,14 @@ ReadResult Read(std::shared_ptr<const std::vector<std::uint8_t>> bytes, const Re
 std::optional<ReadError> Scan(std::span<const std::uint8_t> bytes, Handler& handler,
                               const ReadLimits& limits) {
     Document scratch;  // class layouts and libraries: one per class and library, not per object
-    ReaderImpl reader(bytes, limits, scratch, handler);
+    ReaderImpl reader(bytes, limits, scratch, handler, false);
+    if (reader.Run()) return std::nullopt;
+    return std::move(reader.error);
+}
+
+std::optional<ReadError> Rescan(std::span<const std::uint8_t> bytes, Handler& handler, const ReadLimits& limits) {
+    Document scratch;
+    ReaderImpl reader(bytes, limits, scratch, handler, true);
     if (reader.Run()) return std::nullopt;
     return std::move(reader.error);
 }

@@ -93,6 +93,9 @@ Expected<FileBuffer> FileBuffer::Read(const std::filesystem::path& path, std::ui
             ::close(file->fd);
             return MakeError(Describe("cannot hold", path, err));
         }
+        // Large pages where the system has them: a large file then costs a few page faults, not
+        // thousands.
+        ::madvise(pages, mapped, MADV_HUGEPAGE);
         buffer.data_ = static_cast<std::uint8_t*>(pages);
         buffer.mapped_ = mapped;
     }
@@ -131,43 +134,78 @@ void FileBuffer::Discard(std::size_t begin, std::size_t end) {
     ::madvise(data_ + first, last - first, MADV_DONTNEED);
 }
 
-Status WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Expected<AtomicFile> AtomicFile::Create(const std::filesystem::path& path) {
     static unsigned counter = 0;
+    AtomicFile file;
+    file.path_ = path;
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::filesystem::path temp =
+    file.temp_ =
         dir / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return MakeError(Describe("cannot create", temp, errno));
-    auto fail = [&](const std::string& what, int err) -> Status {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return MakeError(Describe(what, temp, err));
-    };
+    file.fd_ = ::open(file.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file.fd_ < 0) return MakeError(Describe("cannot create", file.temp_, errno));
+    return file;
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : path_(std::move(other.path_)), temp_(std::move(other.temp_)), fd_(std::exchange(other.fd_, -1)) {}
+
+AtomicFile::~AtomicFile() {
+    Abandon();
+}
+
+void AtomicFile::Abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+    fd_ = -1;
+}
+
+Status AtomicFile::Fail(const std::string& what, int err) {
+    Abandon();
+    return MakeError(Describe(what, temp_, err));
+}
+
+Status AtomicFile::Write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) return MakeError(temp_.string() + " is closed");
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("cannot write", errno);
+        if (n < 0) return Fail("cannot write", errno);
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) return fail("cannot flush", errno);
+    return {};
+}
+
+Status AtomicFile::Commit() {
+    if (fd_ < 0) return MakeError(temp_.string() + " is closed");
+    if (::fsync(fd_) != 0) return Fail("cannot flush", errno);
+    const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return MakeError(Describe("cannot close", temp, err));
+        ::unlink(temp_.c_str());
+        return MakeError(Describe("cannot close", temp_, err));
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return MakeError(Describe("cannot replace", path, err));
+        ::unlink(temp_.c_str());
+        return MakeError(Describe("cannot replace", path_, err));
     }
     // The rename itself reaches the disk with the folder's entry.
+    const std::filesystem::path dir = path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
     const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd >= 0) {
         ::fsync(dir_fd);
         ::close(dir_fd);
     }
     return {};
+}
+
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    auto file = AtomicFile::Create(path);
+    if (!file) return file.error();
+    if (Status st = file->Write(bytes); !st) return st;
+    return file->Commit();
 }
 
 }  // namespace engine

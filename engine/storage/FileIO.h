@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/core/Expected.h"
@@ -35,6 +36,32 @@ private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
+};
+
+/// A file that replaces `path` only when it is committed, so that whatever happens (a crash, a full
+/// disk, a write that fails part-way), `path` is afterwards either its old content or the new one,
+/// whole: the bytes go to a temporary file in the same folder, and Commit flushes it to the disk and
+/// renames it over `path`. A failed write, or destruction before Commit, removes the temporary file
+/// and leaves `path` untouched.
+class AtomicFile {
+public:
+    static Expected<AtomicFile> Create(const std::filesystem::path& path);
+    AtomicFile(AtomicFile&& other) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    ~AtomicFile();
+
+    /// Appends `bytes`; on failure the file is abandoned.
+    Status Write(std::span<const std::uint8_t> bytes);
+    /// Flushes the bytes to the disk and puts the file in place of `path`.
+    Status Commit();
+
+private:
+    AtomicFile() = default;
+    void Abandon();
+    Status Fail(const std::string& what, int err);
+
+    std::filesystem::path path_, temp_;
+    int fd_ = -1;
 };
 
 /// Replaces `path` with `bytes` so that, whatever happens (a crash, a full disk, a write that fails

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -133,6 +134,49 @@ TEST_F(SaveFiles, SaveInterruptedAtAnyByteLeavesTheOldFileWhole) {
         ASSERT_NE(loaded, nullptr) << "cut at byte " << cut;
         ASSERT_TRUE(*loaded == old_record) << "cut at byte " << cut;
         // No half-written file is left behind either.
+        for (const std::string& name : FilesIn(Folder())) ASSERT_EQ(name.find("tmp"), std::string::npos) << name;
+    }
+    SaveSystem::SaveFile("slot", new_record);
+    auto loaded = SaveSystem::LoadFile("slot");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(*loaded == new_record);
+}
+
+TEST_F(SaveFiles, WrittenInPiecesTheBytesAreTheSame) {
+    const NarrativeData record = Sample("slot", 40000);
+    const std::vector<std::uint8_t> whole = SaveFormat::Write(record);
+    std::vector<std::uint8_t> joined;
+    int pieces = 0;
+    EXPECT_TRUE(SaveFormat::Write(record, [&](std::span<const std::uint8_t> piece) {
+        joined.insert(joined.end(), piece.begin(), piece.end());
+        return ++pieces > 0;
+    }));
+    EXPECT_GT(pieces, 1);
+    EXPECT_TRUE(joined == whole);
+    // A sink that stops the writing is not handed another piece.
+    int after_stop = 0;
+    EXPECT_FALSE(SaveFormat::Write(record, [&](std::span<const std::uint8_t>) { return ++after_stop > 1; }));
+    EXPECT_EQ(after_stop, 1);
+}
+
+// A large record is written a piece at a time: a cut in a later piece leaves the old file too.
+TEST_F(SaveFiles, LargeSaveInterruptedInAnyPieceLeavesTheOldFileWhole) {
+    const NarrativeData old_record = Sample("slot", 5);
+    const NarrativeData new_record = Sample("slot", 60000);
+    SaveSystem::SaveFile("slot", old_record);
+    const std::size_t size = SaveFormat::Write(new_record).size();
+    ASSERT_GT(size, std::size_t{3} << 20);
+    for (const std::size_t cut : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1, size / 2, size - 1}) {
+        engine::LogCapture log;
+        {
+            FileSizeLimit limit(cut);
+            SaveSystem::SaveFile("slot", new_record);
+        }
+        ASSERT_EQ(log.lines().size(), 1u) << cut;
+        EXPECT_THAT(log.lines()[0].text, StartsWith("Error Saving Data ")) << cut;
+        auto loaded = SaveSystem::LoadFile("slot");
+        ASSERT_NE(loaded, nullptr) << "cut at byte " << cut;
+        ASSERT_TRUE(*loaded == old_record) << "cut at byte " << cut;
         for (const std::string& name : FilesIn(Folder())) ASSERT_EQ(name.find("tmp"), std::string::npos) << name;
     }
     SaveSystem::SaveFile("slot", new_record);

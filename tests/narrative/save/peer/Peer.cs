@@ -739,7 +739,9 @@ namespace Yarnwick.Peer
             if (command == "bench-write" && args.Length == 4)
             {
                 NarrativeData data = ReadRecord(args[1]);
-                Bench(Count(args[3]), () => Serialise(data, args[2]));
+                // Each round writes a new file, as ours does: replacing a file's blocks costs the file
+                // system more than writing them.
+                Bench(Count(args[3]), () => Serialise(data, args[2]), () => File.Delete(args[2]));
                 return 0;
             }
             if (command == "bench-read" && args.Length == 3)
@@ -793,12 +795,15 @@ namespace Yarnwick.Peer
             return n;
         }
 
-        static void Bench(int n, Action action)
+        // The median time of `action` over n rounds after one to warm up; `before` (untimed) runs
+        // ahead of each round.
+        static void Bench(int n, Action action, Action before = null)
         {
             action();
             var times = new double[n];
             for (int i = 0; i < n; i++)
             {
+                if (before != null) before();
                 var watch = Stopwatch.StartNew();
                 action();
                 times[i] = watch.Elapsed.TotalMilliseconds;
