@@ -193,9 +193,9 @@ TEST(SaveReaders, ReadingAFileComesToWhatReadingItsBytesComesTo) {
         EXPECT_EQ(Outcome(SaveFormat::ReadFile(file.path(), &from_file)), expected);
         EXPECT_EQ(from_file, in_memory);
     }
-    EXPECT_EQ(Outcome(SaveFormat::ReadFile(TempFile(twice).path())),
-              Outcome(SaveFormat::ReadWithDocument(Share(twice))));
-    EXPECT_THAT(Outcome(SaveFormat::ReadFile(TempFile(twice).path())), ::testing::HasSubstr("appears twice"));
+    const std::string refused = Outcome(SaveFormat::ReadFile(TempFile(twice).path()));
+    EXPECT_EQ(refused, Outcome(SaveFormat::ReadWithDocument(Share(twice))));
+    EXPECT_THAT(refused, ::testing::HasSubstr("appears twice"));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
