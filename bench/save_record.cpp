@@ -118,9 +118,10 @@ void BM_SaveWriteFile(benchmark::State& state) {
         std::filesystem::remove(file);
         state.ResumeTiming();
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool written = fd >= 0 && Yarnwick::SaveFormat::Write(d, [fd](std::span<const std::uint8_t> piece) {
-            return ::write(fd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size());
-        });
+        const bool written =
+            fd >= 0 && Yarnwick::SaveFormat::Write(d, [fd](std::span<const std::uint8_t> piece) {
+                return ::write(fd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size());
+            });
         if (fd >= 0) ::close(fd);
         if (!written) {
             state.SkipWithError("cannot write the file");
@@ -133,7 +134,8 @@ void BM_SaveWriteFile(benchmark::State& state) {
 // Reading from a file, as the game does (the file is in the system's cache after the first round).
 void BM_SaveReadFile(benchmark::State& state) {
     auto input = ReadInput();
-    if (!input) input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    if (!input)
+        input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "yw-bench-save.yw";
     if (engine::Status st = engine::WriteFileAtomically(file, *input); !st) {
         state.SkipWithError(st.message().c_str());
@@ -225,10 +227,11 @@ int PeakResident(const char* save_file) {
     const long peak = StatusKb("VmHWM");
     const long held = StatusKb("VmRSS");
     const double file_kb = static_cast<double>(std::filesystem::file_size(save_file)) / 1024.0;
-    std::printf("reading the file: peak resident growth %.1f MB, %.2f times the file's size (the record "
-                "itself holds %.2f times)\n",
-                static_cast<double>(peak - before) / 1024.0, static_cast<double>(peak - before) / file_kb,
-                static_cast<double>(held - before) / file_kb);
+    std::printf(
+        "reading the file: peak resident growth %.1f MB, %.2f times the file's size (the record "
+        "itself holds %.2f times)\n",
+        static_cast<double>(peak - before) / 1024.0, static_cast<double>(peak - before) / file_kb,
+        static_cast<double>(held - before) / file_kb);
     return 0;
 }
 

@@ -93,7 +93,8 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 
 class SaveWriter {
 public:
-    explicit SaveWriter(const NarrativeData& d, const SaveFormat::Sink* sink = nullptr) : d_(d), sink_(sink) {}
+    explicit SaveWriter(const NarrativeData& d, const SaveFormat::Sink* sink = nullptr)
+        : d_(d), sink_(sink) {}
 
     /// All the bytes, or (with a sink) what the sink has not taken yet: nothing.
     std::vector<std::uint8_t> Run() {
@@ -399,7 +400,7 @@ private:
     std::map<std::string, nrbf::ObjectId> layouts_;
     nrbf::ObjectId next_id_ = 3;
     const SaveFormat::Sink* sink_;
-    bool sunk_ = true;  // the sink took every piece so far
+    bool sunk_ = true;                           // the sink took every piece so far
     nrbf::ObjectId pair_layout_[3] = {0, 0, 0};  // by MapValue: the first pair of each type
     nrbf::ObjectId next_negative_ = -1;
     nrbf::ObjectId comparer_id_ = 0;
@@ -1240,17 +1241,19 @@ engine::Expected<std::shared_ptr<NarrativeData>> SaveFormat::Read(
 }
 
 engine::Expected<std::shared_ptr<NarrativeData>> SaveFormat::ReadFile(const std::filesystem::path& path,
-                                                                       Reader* used) {
+                                                                      Reader* used) {
     auto buffer = engine::FileBuffer::Read(path);
     if (!buffer) return buffer.error();
     if (used) *used = Reader::Scan;
     bool discarded = false;
     const Discard discard = [&buffer](std::size_t begin, std::size_t end) { buffer->Discard(begin, end); };
-    if (std::shared_ptr<NarrativeData> record = ScanRecord(buffer->bytes(), discard, &discarded)) return record;
+    if (std::shared_ptr<NarrativeData> record = ScanRecord(buffer->bytes(), discard, &discarded))
+        return record;
     if (used) *used = Reader::Document;
     if (!discarded) {
         const auto bytes = buffer->bytes();
-        return ReadWithDocument(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+        return ReadWithDocument(
+            std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
     }
     // The scan gave up after it had given back part of the file: the Document reader reads it again.
     buffer = engine::FileBuffer{};

@@ -4,10 +4,10 @@
 #include <set>
 #include <system_error>
 
-#include "engine/storage/DataFolder.h"
-#include "engine/storage/Settings.h"
 #include "engine/core/Log.h"
+#include "engine/storage/DataFolder.h"
 #include "engine/storage/FileIO.h"
+#include "engine/storage/Settings.h"
 #include "narrative/NarrativeData.h"
 #include "narrative/SaveFormat.h"
 
@@ -41,7 +41,8 @@ std::set<std::string, std::less<>>& KnownBad() {
 std::filesystem::path UnreadablePath(const std::string& filename) {
     const std::filesystem::path first = SaveSystem::FilePath(filename).string() + ".unreadable";
     std::filesystem::path path = first;
-    for (int n = 2; IsFileAt(path); ++n) path = first.string() + "-" + std::to_string(n);
+    for (int n = 2; IsFileAt(path); ++n)
+        path = first.string() + "-" + std::to_string(n);
     return path;
 }
 
@@ -87,7 +88,9 @@ void SaveSystem::SaveFile(const std::string& filename, const NarrativeData& data
     // Written as it is made, into a file that takes the old one's place only once it is whole.
     auto file = engine::AtomicFile::Create(path);
     engine::Status st = file ? engine::Status{} : engine::Status(file.error());
-    if (st) SaveFormat::Write(data, [&](std::span<const std::uint8_t> piece) { return bool(st = file->Write(piece)); });
+    if (st)
+        SaveFormat::Write(data,
+                          [&](std::span<const std::uint8_t> piece) { return bool(st = file->Write(piece)); });
     if (st) st = file->Commit();
     if (!st) {
         engine::Log::Info("Error Saving Data " + st.message());

@@ -971,7 +971,8 @@ std::optional<ReadError> Scan(std::span<const std::uint8_t> bytes, Handler& hand
     return std::move(reader.error);
 }
 
-std::optional<ReadError> Rescan(std::span<const std::uint8_t> bytes, Handler& handler, const ReadLimits& limits) {
+std::optional<ReadError> Rescan(std::span<const std::uint8_t> bytes, Handler& handler,
+                                const ReadLimits& limits) {
     Document scratch;
     ReaderImpl reader(bytes, limits, scratch, handler, true);
     if (reader.Run()) return std::nullopt;

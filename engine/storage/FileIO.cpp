@@ -46,7 +46,8 @@ Expected<OpenFile> OpenForReading(const std::filesystem::path& path, std::uint64
 
 // Reads up to `size` bytes into `out` and closes the file: how many were read (fewer when the file
 // shrank meanwhile).
-Expected<std::size_t> ReadAndClose(const OpenFile& file, std::uint8_t* out, const std::filesystem::path& path) {
+Expected<std::size_t> ReadAndClose(const OpenFile& file, std::uint8_t* out,
+                                   const std::filesystem::path& path) {
     std::size_t done = 0;
     while (done < file.size) {
         const ssize_t n = ::read(file.fd, out + done, file.size - done);
@@ -71,7 +72,7 @@ std::size_t PageSize() {
 }  // namespace
 
 Expected<std::shared_ptr<std::vector<std::uint8_t>>> ReadFileBytes(const std::filesystem::path& path,
-                                                                    std::uint64_t max_bytes) {
+                                                                   std::uint64_t max_bytes) {
     auto file = OpenForReading(path, max_bytes);
     if (!file) return file.error();
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(file->size);
@@ -138,9 +139,10 @@ Expected<AtomicFile> AtomicFile::Create(const std::filesystem::path& path) {
     static unsigned counter = 0;
     AtomicFile file;
     file.path_ = path;
-    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    file.temp_ =
-        dir / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    const std::filesystem::path dir =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    file.temp_ = dir / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                        std::to_string(++counter));
     file.fd_ = ::open(file.temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (file.fd_ < 0) return MakeError(Describe("cannot create", file.temp_, errno));
     return file;
@@ -192,7 +194,8 @@ Status AtomicFile::Commit() {
         return MakeError(Describe("cannot replace", path_, err));
     }
     // The rename itself reaches the disk with the folder's entry.
-    const std::filesystem::path dir = path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path dir =
+        path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
     const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd >= 0) {
         ::fsync(dir_fd);

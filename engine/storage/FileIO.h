@@ -13,7 +13,7 @@ namespace engine {
 
 /// The bytes of a file; files larger than `max_bytes` are refused rather than read.
 Expected<std::shared_ptr<std::vector<std::uint8_t>>> ReadFileBytes(const std::filesystem::path& path,
-                                                                    std::uint64_t max_bytes = 1ull << 30);
+                                                                   std::uint64_t max_bytes = 1ull << 30);
 
 /// A file's bytes in pages of their own, which can be given back to the system piece by piece once
 /// they are read: a large file need not stay whole in memory while it is turned into something else.

@@ -15,8 +15,8 @@ namespace {
 using ::testing::HasSubstr;
 
 std::filesystem::path WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -24,7 +24,8 @@ TEST(FileBuffer, HoldsTheFileAndGivesBackWholePagesOnly) {
     TempFolder dir;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::vector<std::uint8_t> content(3 * page + 100);
-    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<std::uint8_t>(i % 251 + 1);
     auto buffer = FileBuffer::Read(WriteFile(dir.path() / "f", content));
     ASSERT_TRUE(buffer.ok()) << buffer.message();
     ASSERT_EQ(std::vector<std::uint8_t>(buffer->bytes().begin(), buffer->bytes().end()), content);

@@ -24,7 +24,8 @@ NarrativeData Sample(const std::string& name, int entries) {
     NarrativeData d(name);
     d.time = 12.25f;
     for (int i = 0; i < entries; ++i)
-        d.dialogue_history->emplace_back("npc" + std::to_string(i % 3), "Title", "Line number " + std::to_string(i));
+        d.dialogue_history->emplace_back("npc" + std::to_string(i % 3), "Title",
+                                         "Line number " + std::to_string(i));
     (*d.trigger_counts)["intro"] = 2;
     (*d.custom_values_str)["name"] = "Wren";
     (*d.custom_values_str)["nothing"] = std::nullopt;
@@ -61,7 +62,8 @@ private:
 
 std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -115,14 +117,13 @@ TEST_F(SaveFiles, UnreadableFileNeverLoadedIsKeptToo) {
     EXPECT_NE(SaveSystem::LoadFile("other"), nullptr);
 }
 
-TEST_F(SaveFiles, SaveInterruptedAtAnyByteLeavesTheOldFileWhole) {
-    const NarrativeData old_record = Sample("slot", 5);
-    const NarrativeData new_record = Sample("slot", 60);
+// Saves `new_record` over a save of `old_record` with the file cut at each of `cuts` bytes: each
+// fails with "Error Saving Data " and leaves the old record loadable and no half-written file behind;
+// uncut, the new record is saved.
+void ExpectCutSavesKeepTheOldFile(const NarrativeData& old_record, const NarrativeData& new_record,
+                                  const std::vector<std::size_t>& cuts, const std::filesystem::path& folder) {
     SaveSystem::SaveFile("slot", old_record);
-    const std::size_t size = SaveFormat::Write(new_record).size();
-    ASSERT_GT(size, 2000u);
-
-    for (std::size_t cut = 0; cut < size; cut += 37) {
+    for (const std::size_t cut : cuts) {
         engine::LogCapture log;
         {
             FileSizeLimit limit(cut);
@@ -133,13 +134,33 @@ TEST_F(SaveFiles, SaveInterruptedAtAnyByteLeavesTheOldFileWhole) {
         auto loaded = SaveSystem::LoadFile("slot");
         ASSERT_NE(loaded, nullptr) << "cut at byte " << cut;
         ASSERT_TRUE(*loaded == old_record) << "cut at byte " << cut;
-        // No half-written file is left behind either.
-        for (const std::string& name : FilesIn(Folder())) ASSERT_EQ(name.find("tmp"), std::string::npos) << name;
+        for (const std::string& name : FilesIn(folder))
+            ASSERT_EQ(name.find("tmp"), std::string::npos) << name;
     }
     SaveSystem::SaveFile("slot", new_record);
     auto loaded = SaveSystem::LoadFile("slot");
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(*loaded == new_record);
+}
+
+TEST_F(SaveFiles, SaveInterruptedAtAnyByteLeavesTheOldFileWhole) {
+    const NarrativeData new_record = Sample("slot", 60);
+    const std::size_t size = SaveFormat::Write(new_record).size();
+    ASSERT_GT(size, 2000u);
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 0; cut < size; cut += 37)
+        cuts.push_back(cut);
+    ExpectCutSavesKeepTheOldFile(Sample("slot", 5), new_record, cuts, Folder());
+}
+
+// A large record is written a piece at a time: a cut in a later piece leaves the old file too.
+TEST_F(SaveFiles, LargeSaveInterruptedInAnyPieceLeavesTheOldFileWhole) {
+    const NarrativeData new_record = Sample("slot", 60000);
+    const std::size_t size = SaveFormat::Write(new_record).size();
+    ASSERT_GT(size, std::size_t{3} << 20);
+    ExpectCutSavesKeepTheOldFile(Sample("slot", 5), new_record,
+                                 {std::size_t{1} << 20, (std::size_t{1} << 20) + 1, size / 2, size - 1},
+                                 Folder());
 }
 
 TEST_F(SaveFiles, WrittenInPiecesTheBytesAreTheSame) {
@@ -157,32 +178,6 @@ TEST_F(SaveFiles, WrittenInPiecesTheBytesAreTheSame) {
     int after_stop = 0;
     EXPECT_FALSE(SaveFormat::Write(record, [&](std::span<const std::uint8_t>) { return ++after_stop > 1; }));
     EXPECT_EQ(after_stop, 1);
-}
-
-// A large record is written a piece at a time: a cut in a later piece leaves the old file too.
-TEST_F(SaveFiles, LargeSaveInterruptedInAnyPieceLeavesTheOldFileWhole) {
-    const NarrativeData old_record = Sample("slot", 5);
-    const NarrativeData new_record = Sample("slot", 60000);
-    SaveSystem::SaveFile("slot", old_record);
-    const std::size_t size = SaveFormat::Write(new_record).size();
-    ASSERT_GT(size, std::size_t{3} << 20);
-    for (const std::size_t cut : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1, size / 2, size - 1}) {
-        engine::LogCapture log;
-        {
-            FileSizeLimit limit(cut);
-            SaveSystem::SaveFile("slot", new_record);
-        }
-        ASSERT_EQ(log.lines().size(), 1u) << cut;
-        EXPECT_THAT(log.lines()[0].text, StartsWith("Error Saving Data ")) << cut;
-        auto loaded = SaveSystem::LoadFile("slot");
-        ASSERT_NE(loaded, nullptr) << "cut at byte " << cut;
-        ASSERT_TRUE(*loaded == old_record) << "cut at byte " << cut;
-        for (const std::string& name : FilesIn(Folder())) ASSERT_EQ(name.find("tmp"), std::string::npos) << name;
-    }
-    SaveSystem::SaveFile("slot", new_record);
-    auto loaded = SaveSystem::LoadFile("slot");
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_TRUE(*loaded == new_record);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ public:
         const int fd = mkstemp(pattern.data());
         path_ = pattern;
         if (fd >= 0) {
-            const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            const bool written =
+                ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
             ::close(fd);
             EXPECT_TRUE(written);
         }
@@ -172,7 +173,8 @@ TEST(SaveReaders, AgreeOnEveryDamagedFile) {
 TEST(SaveReaders, ReadingAFileComesToWhatReadingItsBytesComesTo) {
     NarrativeData big("big");
     for (int i = 0; i < 40000; ++i)
-        big.dialogue_history->emplace_back("npc", "Villager", "Line " + std::to_string(i) + " of a long day.");
+        big.dialogue_history->emplace_back("npc", "Villager",
+                                           "Line " + std::to_string(i) + " of a long day.");
     (*big.custom_values_str)["key_A"] = "first";
     (*big.custom_values_str)["key_B"] = "second";
     const std::vector<std::uint8_t> good = SaveFormat::Write(big);
