@@ -1198,7 +1198,8 @@ private:
     std::map<nrbf::ObjectId, Run>::iterator last_ = promised_runs_.end();
     std::uint64_t promised_ = 0, resolved_ = 0;
     std::unordered_map<nrbf::ObjectId, std::string> strings_;  // strings that references name
-    std::vector<std::tuple<const nrbf::ClassLayout*, Role, std::vector<Field>>> fields_;
+    // A deque: open objects hold references to their entries while later layouts are added.
+    std::deque<std::tuple<const nrbf::ClassLayout*, Role, std::vector<Field>>> fields_;
     const nrbf::ClassLayout* entry_layout_ = nullptr;
     std::uint64_t history_size_ = 0;
     bool list_done_ = false;
