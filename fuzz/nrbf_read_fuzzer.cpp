@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<nrbf::ReadError> scanned = nrbf::Scan(*bytes, nothing);
     if (scanned.has_value() == result.ok()) std::abort();
     if (scanned && scanned->offset > size) std::abort();
+    // What a scan accepted, a rescan accepts too.
+    if (!scanned && nrbf::Rescan(*bytes, nothing)) std::abort();
     if (scanned && scanned->message != result.error.message) {
         // Only when several ids are at fault may the two name different ones.
         for (const char* id_fault : {"appears twice", "which no record defines"}) {
