@@ -4,88 +4,16 @@
 // read and write throughput (MB/s), heap allocations per read, and the heap the read needs at its peak
 // and keeps in the Document, as multiples of the stream's size.
 //
-// Heap bytes are counted by wrapping the C allocator (the replaced operator new of the benchmark
-// support ends in malloc): current and peak bytes in use, from the allocator's usable sizes.
+// Heap bytes are counted by the benchmark support's replaced operator new (bench/AllocCounter.h).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/AllocCounter.h"
 #include "nrbf/Nrbf.h"
-
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* p);
-}
-
-namespace {
-
-std::atomic<long long> heap_in_use{0};
-std::atomic<long long> heap_peak{0};
-
-void Note(void* p) {
-    if (!p) return;
-    const long long now = heap_in_use.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                          static_cast<long long>(malloc_usable_size(p));
-    long long peak = heap_peak.load();
-    while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
-    }
-}
-
-void Forget(void* p) {
-    if (p) heap_in_use.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-}
-
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t size) noexcept {
-    void* p = __libc_malloc(size);
-    Note(p);
-    return p;
-}
-void* calloc(std::size_t count, std::size_t size) noexcept {
-    void* p = __libc_calloc(count, size);
-    Note(p);
-    return p;
-}
-void* realloc(void* old, std::size_t size) noexcept {
-    Forget(old);
-    void* p = __libc_realloc(old, size);
-    Note(p ? p : (size == 0 ? nullptr : old));
-    return p;
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    void* p = __libc_memalign(alignment, size);
-    Note(p);
-    return p;
-}
-void* memalign(std::size_t alignment, std::size_t size) noexcept {
-    void* p = __libc_memalign(alignment, size);
-    Note(p);
-    return p;
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
-    void* p = __libc_memalign(alignment, size);
-    if (!p) return 12;  // ENOMEM
-    Note(p);
-    *out = p;
-    return 0;
-}
-void free(void* p) noexcept {
-    Forget(p);
-    __libc_free(p);
-}
-}
 
 namespace {
 
@@ -250,11 +178,11 @@ BENCHMARK(BM_NrbfWrite)->Unit(benchmark::kMillisecond);
 void ReportHeap() {
     const auto& bytes = Stream();
     const double size = static_cast<double>(bytes->size());
-    const long long base = heap_in_use.load();
-    heap_peak.store(base);
+    const long long base = bench::LiveBytes();
+    bench::ResetPeak();
     auto result = nrbf::Read(bytes);
-    const long long peak = heap_peak.load() - base;
-    const long long kept = heap_in_use.load() - base;
+    const long long peak = bench::PeakBytes() - base;
+    const long long kept = bench::LiveBytes() - base;
     if (!result.ok()) {
         std::printf("read failed: %s\n", result.error.Describe().c_str());
         return;

@@ -60,8 +60,15 @@ const NarrativeData& Record() {
 double g_peak_ratio = 0;
 double g_file_mb = 0;
 
+// The bytes the reading benchmarks read: those of --read-file, or else our file of the record.
 std::shared_ptr<const std::vector<std::uint8_t>>& ReadInput() {
     static std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    return bytes;
+}
+const std::shared_ptr<const std::vector<std::uint8_t>>& Input() {
+    auto& bytes = ReadInput();
+    if (!bytes)
+        bytes = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
     return bytes;
 }
 
@@ -77,9 +84,7 @@ void BM_SaveWrite(benchmark::State& state) {
 }
 
 void BM_SaveRead(benchmark::State& state) {
-    auto input = ReadInput();
-    if (!input)
-        input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    const auto& input = Input();
     double peak_ratio = 0;
     for (auto _ : state) {
         // The bytes stand for the file read into memory: counted in the peak like the rest.
@@ -133,9 +138,7 @@ void BM_SaveWriteFile(benchmark::State& state) {
 
 // Reading from a file, as the game does (the file is in the system's cache after the first round).
 void BM_SaveReadFile(benchmark::State& state) {
-    auto input = ReadInput();
-    if (!input)
-        input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    const auto& input = Input();
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "yw-bench-save.yw";
     if (engine::Status st = engine::WriteFileAtomically(file, *input); !st) {
         state.SkipWithError(st.message().c_str());
@@ -154,9 +157,7 @@ void BM_SaveReadFile(benchmark::State& state) {
 
 // The reader that takes every shape, for comparison: the save layer uses it only for unusual files.
 void BM_SaveReadWithDocument(benchmark::State& state) {
-    auto input = ReadInput();
-    if (!input)
-        input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    const auto& input = Input();
     for (auto _ : state) {
         auto record = Yarnwick::SaveFormat::ReadWithDocument(input);
         if (!record) {
@@ -186,9 +187,7 @@ int Emit(const char* json_file, const char* save_file) {
 
 // What the peak is made of: the stream's Document, and the record that outlives the read.
 void PrintHeapParts() {
-    auto input = ReadInput();
-    if (!input)
-        input = std::make_shared<const std::vector<std::uint8_t>>(Yarnwick::SaveFormat::Write(Record()));
+    const auto& input = Input();
     const double file = static_cast<double>(input->size());
     const long long base = bench::LiveBytes();
     {

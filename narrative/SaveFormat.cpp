@@ -35,6 +35,59 @@ std::string SystemType(const char* name) {
 
 enum class MapValue { Int32, Single, String };
 
+// The record's eight maps, in the order of the record: member names and value types.
+constexpr int kMapCount = 8;
+constexpr const char* kMapNames[kMapCount] = {"trigger_counts",    "trigger_interval",  "quests_status",
+                                              "quests_progress",   "custom_values_int", "custom_values_float",
+                                              "custom_values_str", "actor_values"};
+constexpr MapValue kMapTypes[kMapCount] = {MapValue::Int32,  MapValue::Single, MapValue::Int32,
+                                           MapValue::Int32,  MapValue::Int32,  MapValue::Single,
+                                           MapValue::String, MapValue::Int32};
+
+// `f` of map number `m` of `d` (its std::optional<RecordMap<V>>, const when `d` is).
+template <class D, class F>
+decltype(auto) WithMap(D& d, int m, F&& f) {
+    switch (m) {
+        case 0:
+            return f(d.trigger_counts);
+        case 1:
+            return f(d.trigger_interval);
+        case 2:
+            return f(d.quests_status);
+        case 3:
+            return f(d.quests_progress);
+        case 4:
+            return f(d.custom_values_int);
+        case 5:
+            return f(d.custom_values_float);
+        case 6:
+            return f(d.custom_values_str);
+        default:
+            return f(d.actor_values);
+    }
+}
+
+// A record to read into: every member the file lacks stays at its empty value, as the home
+// platform's formatter leaves it.
+std::shared_ptr<NarrativeData> EmptyRecord() {
+    auto data = std::make_shared<NarrativeData>();
+    data->filename.reset();
+    data->version.reset();
+    data->last_save = {};
+    data->dialogue_history.reset();
+    for (int m = 0; m < kMapCount; ++m)
+        WithMap(*data, m, [](auto& map) { map.reset(); });
+    return data;
+}
+
+// A DateTime primitive's moment: the kind in the top two bits (1 Utc, 0 Unspecified, else Local).
+DateTime MomentOf(const nrbf::Primitive& p) {
+    const int kind = p.Kind();
+    return {p.Ticks(), kind == 1   ? DateTime::Kind::Utc
+                       : kind == 0 ? DateTime::Kind::Unspecified
+                                   : DateTime::Kind::Local};
+}
+
 const char* ValueTypeName(MapValue v) {
     switch (v) {
         case MapValue::Int32:
@@ -138,7 +191,7 @@ private:
         // are short as a rule, and a walk over the maps to measure them would cost as much as
         // writing them. Too little means one more copy of the file at the end; too much is never
         // touched.
-        for (int m = 0; m < 8; ++m)
+        for (int m = 0; m < kMapCount; ++m)
             n += MapSize(m) * 64;
         return n;
     }
@@ -168,75 +221,22 @@ private:
         w_.ClassWithMembersAndTypes(id, layout);
     }
 
-    static MapValue ValueOf(int map) {
-        switch (map) {
-            case 1:
-            case 5:
-                return MapValue::Single;
-            case 6:
-                return MapValue::String;
-            default:
-                return MapValue::Int32;
-        }
-    }
-
     std::size_t MapSize(int map) const {
-        switch (map) {
-            case 0:
-                return d_.trigger_counts ? d_.trigger_counts->size() : 0;
-            case 1:
-                return d_.trigger_interval ? d_.trigger_interval->size() : 0;
-            case 2:
-                return d_.quests_status ? d_.quests_status->size() : 0;
-            case 3:
-                return d_.quests_progress ? d_.quests_progress->size() : 0;
-            case 4:
-                return d_.custom_values_int ? d_.custom_values_int->size() : 0;
-            case 5:
-                return d_.custom_values_float ? d_.custom_values_float->size() : 0;
-            case 6:
-                return d_.custom_values_str ? d_.custom_values_str->size() : 0;
-            default:
-                return d_.actor_values ? d_.actor_values->size() : 0;
-        }
-    }
-
-    bool MapPresent(int map) const {
-        switch (map) {
-            case 0:
-                return d_.trigger_counts.has_value();
-            case 1:
-                return d_.trigger_interval.has_value();
-            case 2:
-                return d_.quests_status.has_value();
-            case 3:
-                return d_.quests_progress.has_value();
-            case 4:
-                return d_.custom_values_int.has_value();
-            case 5:
-                return d_.custom_values_float.has_value();
-            case 6:
-                return d_.custom_values_str.has_value();
-            default:
-                return d_.actor_values.has_value();
-        }
+        return WithMap(d_, map, [](const auto& m) -> std::size_t { return m ? m->size() : 0; });
     }
 
     void WriteRoot() {
         nrbf::ClassLayout root;
         root.name = kRecordClass;
         root.library_id = kLibraryId;
-        root.member_names = {
-            "filename",         "version",           "last_save",           "time",
-            "dialogue_history", "trigger_counts",    "trigger_interval",    "quests_status",
-            "quests_progress",  "custom_values_int", "custom_values_float", "custom_values_str",
-            "actor_values"};
+        root.member_names = {"filename", "version", "last_save", "time", "dialogue_history"};
+        root.member_names.insert(root.member_names.end(), std::begin(kMapNames), std::end(kMapNames));
         root.member_types = {
             StringType(), StringType(), Primitive(nrbf::PrimitiveType::DateTime),
             Primitive(nrbf::PrimitiveType::Single),
             SystemClass(std::string(kListPrefix) + "[[" + kEntryClass + ", " + FullLibraryName() + "]]")};
-        for (int m = 0; m < 8; ++m)
-            root.member_types.push_back(SystemClass(DictionaryName(ValueOf(m))));
+        for (int m = 0; m < kMapCount; ++m)
+            root.member_types.push_back(SystemClass(DictionaryName(kMapTypes[m])));
         w_.ClassWithMembersAndTypes(1, root);
         next_id_ = 3;
         String(d_.filename);
@@ -247,8 +247,8 @@ private:
             w_.MemberReference(Enqueue(Kind::List));
         else
             w_.Null();
-        for (int m = 0; m < 8; ++m) {
-            if (MapPresent(m))
+        for (int m = 0; m < kMapCount; ++m) {
+            if (WithMap(d_, m, [](const auto& map) { return map.has_value(); }))
                 w_.MemberReference(Enqueue(Kind::Map, m));
             else
                 w_.Null();
@@ -321,13 +321,13 @@ private:
     void WriteMap(nrbf::ObjectId id, int map) {
         const std::size_t count = MapSize(map);
         nrbf::ClassLayout l;
-        l.name = DictionaryName(ValueOf(map));
+        l.name = DictionaryName(kMapTypes[map]);
         l.member_names = {"Version", "Comparer", "HashSize"};
         l.member_types = {Primitive(nrbf::PrimitiveType::Int32), SystemClass(ComparerName()),
                           Primitive(nrbf::PrimitiveType::Int32)};
         if (count > 0) {
             l.member_names.push_back("KeyValuePairs");
-            l.member_types.push_back(SystemClass(PairName(ValueOf(map)) + "[]"));
+            l.member_types.push_back(SystemClass(PairName(kMapTypes[map]) + "[]"));
         }
         ClassRecord(id, l);
         w_.Int32(static_cast<std::int32_t>(count));
@@ -337,8 +337,8 @@ private:
         if (count > 0) w_.MemberReference(Enqueue(Kind::Pairs, map));
     }
 
-    template <class V, class F>
-    void WritePairsOf(nrbf::ObjectId id, const RecordMap<V>& map, MapValue type, F value) {
+    template <class V>
+    void WritePairsOf(nrbf::ObjectId id, const RecordMap<V>& map, MapValue type) {
         w_.BinaryArray(id, static_cast<std::int32_t>(map.size()), SystemClass(PairName(type)));
         // Pairs of one type share their layout across maps, as the reference formatter writes them.
         nrbf::ObjectId& first = pair_layout_[static_cast<int>(type)];
@@ -358,40 +358,17 @@ private:
                 w_.ClassWithId(pair_id, first);
             }
             w_.String(next_id_++, k);
-            value(v);
+            if constexpr (std::is_same_v<V, NullableString>)
+                String(v);
+            else if constexpr (std::is_same_v<V, float>)
+                w_.Single(v);
+            else
+                w_.Int32(v);
         }
     }
 
     void WritePairs(nrbf::ObjectId id, int map) {
-        auto i = [this](int v) { w_.Int32(v); };
-        auto f = [this](float v) { w_.Single(v); };
-        auto s = [this](const NullableString& v) { String(v); };
-        switch (map) {
-            case 0:
-                WritePairsOf(id, *d_.trigger_counts, MapValue::Int32, i);
-                break;
-            case 1:
-                WritePairsOf(id, *d_.trigger_interval, MapValue::Single, f);
-                break;
-            case 2:
-                WritePairsOf(id, *d_.quests_status, MapValue::Int32, i);
-                break;
-            case 3:
-                WritePairsOf(id, *d_.quests_progress, MapValue::Int32, i);
-                break;
-            case 4:
-                WritePairsOf(id, *d_.custom_values_int, MapValue::Int32, i);
-                break;
-            case 5:
-                WritePairsOf(id, *d_.custom_values_float, MapValue::Single, f);
-                break;
-            case 6:
-                WritePairsOf(id, *d_.custom_values_str, MapValue::String, s);
-                break;
-            default:
-                WritePairsOf(id, *d_.actor_values, MapValue::Int32, i);
-                break;
-        }
+        WithMap(d_, map, [&](const auto& m) { WritePairsOf(id, *m, kMapTypes[map]); });
     }
 
     const NarrativeData& d_;
@@ -420,32 +397,15 @@ public:
             return Fail("the root object is " +
                         (layout ? "a " + layout->name : std::string("not a class object")) + ", not a " +
                         kRecordClass);
-        auto data = std::make_shared<NarrativeData>();
-        // A member the file lacks stays at its empty value, as the home platform's formatter leaves it.
-        data->filename.reset();
-        data->version.reset();
-        data->last_save = {};
-        data->dialogue_history.reset();
-        data->trigger_counts.reset();
-        data->trigger_interval.reset();
-        data->quests_status.reset();
-        data->quests_progress.reset();
-        data->custom_values_int.reset();
-        data->custom_values_float.reset();
-        data->custom_values_str.reset();
-        data->actor_values.reset();
-
+        auto data = EmptyRecord();
         if (!String(*root, "filename", data->filename)) return error_;
         if (!String(*root, "version", data->version)) return error_;
         if (const nrbf::Value* v = doc_.Member(*root, "last_save")) {
             if (v->kind != nrbf::Value::Kind::Primitive || v->primitive.type != nrbf::PrimitiveType::DateTime)
                 return Fail("member last_save is not a DateTime");
-            const std::int64_t ticks = v->primitive.Ticks();
-            if (ticks > DateTime::kMaxTicks) return Fail("member last_save is beyond the largest date");
-            const int kind = v->primitive.Kind();
-            data->last_save = {ticks, kind == 1   ? DateTime::Kind::Utc
-                                      : kind == 0 ? DateTime::Kind::Unspecified
-                                                  : DateTime::Kind::Local};
+            if (v->primitive.Ticks() > DateTime::kMaxTicks)
+                return Fail("member last_save is beyond the largest date");
+            data->last_save = MomentOf(v->primitive);
         }
         if (const nrbf::Value* v = doc_.Member(*root, "time")) {
             if (v->kind != nrbf::Value::Kind::Primitive || v->primitive.type != nrbf::PrimitiveType::Single)
@@ -453,14 +413,9 @@ public:
             data->time = v->primitive.AsSingle();
         }
         if (!History(*root, *data)) return error_;
-        if (!Map(*root, "trigger_counts", MapValue::Int32, data->trigger_counts)) return error_;
-        if (!Map(*root, "trigger_interval", MapValue::Single, data->trigger_interval)) return error_;
-        if (!Map(*root, "quests_status", MapValue::Int32, data->quests_status)) return error_;
-        if (!Map(*root, "quests_progress", MapValue::Int32, data->quests_progress)) return error_;
-        if (!Map(*root, "custom_values_int", MapValue::Int32, data->custom_values_int)) return error_;
-        if (!Map(*root, "custom_values_float", MapValue::Single, data->custom_values_float)) return error_;
-        if (!Map(*root, "custom_values_str", MapValue::String, data->custom_values_str)) return error_;
-        if (!Map(*root, "actor_values", MapValue::Int32, data->actor_values)) return error_;
+        for (int m = 0; m < kMapCount; ++m)
+            if (!WithMap(*data, m, [&](auto& map) { return Map(*root, kMapNames[m], kMapTypes[m], map); }))
+                return error_;
         return data;
     }
 
@@ -655,13 +610,6 @@ private:
 // makes it give up, and the Document reader below takes the file: it reads every shape, and says
 // exactly what is wrong.
 
-// Which of the record's maps, in the order of the record.
-constexpr const char* kMapNames[] = {"trigger_counts",    "trigger_interval",  "quests_status",
-                                     "quests_progress",   "custom_values_int", "custom_values_float",
-                                     "custom_values_str", "actor_values"};
-constexpr MapValue kMapTypes[] = {MapValue::Int32, MapValue::Single, MapValue::Int32,  MapValue::Int32,
-                                  MapValue::Int32, MapValue::Single, MapValue::String, MapValue::Int32};
-
 /// Collects the ids that references name: the objects a later record may refer back to.
 // Gives back the bytes in [begin, end) of the stream: the scan will not read them again.
 using Discard = std::function<void(std::size_t begin, std::size_t end)>;
@@ -708,13 +656,7 @@ public:
                 break;
             case Role::Root:
                 if (layout.name != kRecordClass) return GiveUp();
-                data_ = std::make_shared<NarrativeData>();
-                data_->filename.reset();
-                data_->version.reset();
-                data_->last_save = {};
-                data_->dialogue_history.reset();
-                for (int m = 0; m < 8; ++m)
-                    ResetMap(m);
+                data_ = EmptyRecord();
                 break;
             case Role::List:
                 if (layout.name.rfind(kListPrefix, 0) != 0) return GiveUp();
@@ -729,7 +671,7 @@ public:
                 break;
             case Role::Dict:
                 if (layout.name.rfind(kDictionaryPrefix, 0) != 0) return GiveUp();
-                EmplaceMap(t.map);
+                WithMap(*data_, t.map, [](auto& map) { map.emplace(); });
                 break;
             case Role::Pair:
                 break;
@@ -1022,10 +964,7 @@ private:
             case FieldKind::LastSave: {
                 if (p.type != nrbf::PrimitiveType::DateTime || p.Ticks() > DateTime::kMaxTicks)
                     return GiveUp();
-                const int kind = p.Kind();
-                data_->last_save = {p.Ticks(), kind == 1   ? DateTime::Kind::Utc
-                                               : kind == 0 ? DateTime::Kind::Unspecified
-                                                           : DateTime::Kind::Local};
+                data_->last_save = MomentOf(p);
                 return;
             }
             case FieldKind::Time:
@@ -1055,64 +994,6 @@ private:
         }
     }
 
-    void ResetMap(int m) {
-        switch (m) {
-            case 0:
-                data_->trigger_counts.reset();
-                break;
-            case 1:
-                data_->trigger_interval.reset();
-                break;
-            case 2:
-                data_->quests_status.reset();
-                break;
-            case 3:
-                data_->quests_progress.reset();
-                break;
-            case 4:
-                data_->custom_values_int.reset();
-                break;
-            case 5:
-                data_->custom_values_float.reset();
-                break;
-            case 6:
-                data_->custom_values_str.reset();
-                break;
-            default:
-                data_->actor_values.reset();
-                break;
-        }
-    }
-    std::optional<RecordMap<int>>& IntMap(int m) {
-        switch (m) {
-            case 0:
-                return data_->trigger_counts;
-            case 2:
-                return data_->quests_status;
-            case 3:
-                return data_->quests_progress;
-            case 4:
-                return data_->custom_values_int;
-            default:
-                return data_->actor_values;
-        }
-    }
-    std::optional<RecordMap<float>>& FloatMap(int m) {
-        return m == 1 ? data_->trigger_interval : data_->custom_values_float;
-    }
-    void EmplaceMap(int m) {
-        switch (kMapTypes[m]) {
-            case MapValue::Int32:
-                IntMap(m).emplace();
-                break;
-            case MapValue::Single:
-                FloatMap(m).emplace();
-                break;
-            case MapValue::String:
-                data_->custom_values_str.emplace();
-                break;
-        }
-    }
     // Files list keys in order: the hint makes each insertion constant time then.
     template <class V>
     static bool Insert(RecordMap<V>& map, std::string&& key, V&& value) {
@@ -1121,22 +1002,17 @@ private:
         return map.size() != before;
     }
     bool InsertPair(Open& o) {
-        const int m = o.target.map;
-        switch (kMapTypes[m]) {
-            case MapValue::Int32: {
-                auto& map = IntMap(m);
-                return map && Insert(*map, std::move(o.key),
-                                     static_cast<int>(static_cast<std::int32_t>(o.bits_value)));
-            }
-            case MapValue::Single: {
-                auto& map = FloatMap(m);
-                return map && Insert(*map, std::move(o.key), std::bit_cast<float>(o.bits_value));
-            }
-            case MapValue::String:
-                return data_->custom_values_str &&
-                       Insert(*data_->custom_values_str, std::move(o.key), std::move(o.text_value));
-        }
-        return false;
+        return WithMap(*data_, o.target.map, [&o](auto& map) {
+            using V = typename std::remove_reference_t<decltype(map)>::value_type::mapped_type;
+            if (!map) return false;
+            if constexpr (std::is_same_v<V, NullableString>)
+                return Insert(*map, std::move(o.key), std::move(o.text_value));
+            else if constexpr (std::is_same_v<V, float>)
+                return Insert(*map, std::move(o.key), std::bit_cast<float>(o.bits_value));
+            else
+                return Insert(*map, std::move(o.key),
+                              static_cast<int>(static_cast<std::int32_t>(o.bits_value)));
+        });
     }
 
     // What each member of a class means, worked out once per layout: a file holds a layout once and
@@ -1153,7 +1029,7 @@ private:
                     if (name == "last_save") return {FieldKind::LastSave};
                     if (name == "time") return {FieldKind::Time};
                     if (name == "dialogue_history") return {FieldKind::History};
-                    for (std::uint8_t m = 0; m < 8; ++m)
+                    for (std::uint8_t m = 0; m < kMapCount; ++m)
                         if (name == kMapNames[m]) return {FieldKind::Map, m};
                     return {};
                 case Role::List:
@@ -1230,6 +1106,15 @@ bool SaveFormat::Write(const NarrativeData& data, const Sink& sink) {
     SaveWriter writer(data, &sink);
     writer.Run();
     return writer.sunk();
+}
+
+engine::Status SaveFormat::WriteFile(const std::filesystem::path& path, const NarrativeData& data) {
+    auto file = engine::AtomicFile::Create(path);
+    if (!file) return file.error();
+    engine::Status st;
+    Write(data, [&](std::span<const std::uint8_t> piece) { return bool(st = file->Write(piece)); });
+    if (!st) return st;
+    return file->Commit();
 }
 
 engine::Expected<std::shared_ptr<NarrativeData>> SaveFormat::Read(

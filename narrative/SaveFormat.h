@@ -35,6 +35,10 @@ public:
     /// which reads every shape the format allows and says exactly what is wrong.
     enum class Reader { Scan, Document };
 
+    /// Writes the file at `path` as the record is made, into a file that takes the old one's place
+    /// only once it is whole (engine::AtomicFile): whatever fails, `path` keeps its old content.
+    static engine::Status WriteFile(const std::filesystem::path& path, const NarrativeData& data);
+
     /// The record in `bytes`, or what is wrong with them (with the byte offset where the stream
     /// itself is at fault). `used`, when given, tells which reader took the bytes.
     static engine::Expected<std::shared_ptr<NarrativeData>> Read(

@@ -6,7 +6,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/storage/DataFolder.h"
-#include "engine/storage/FileIO.h"
 #include "engine/storage/Settings.h"
 #include "narrative/NarrativeData.h"
 #include "narrative/SaveFormat.h"
@@ -45,15 +44,11 @@ std::filesystem::path UnreadablePath(const std::string& filename) {
         path = first.string() + "-" + std::to_string(n);
     return path;
 }
-
-engine::Expected<std::shared_ptr<NarrativeData>> ReadSaveFile(const std::filesystem::path& path) {
-    return SaveFormat::ReadFile(path);
-}
 }  // namespace
 
 std::shared_ptr<NarrativeData> SaveSystem::LoadFile(const std::string& filename) {
     if (!IsValidFilename(filename) || !IsFileAt(FilePath(filename))) return nullptr;  // silently
-    auto data = ReadSaveFile(FilePath(filename));
+    auto data = SaveFormat::ReadFile(FilePath(filename));
     if (!data) {
         engine::Log::Info("Error Loading Data " + data.message());
         KnownGood().erase(filename);
@@ -74,7 +69,7 @@ void SaveSystem::SaveFile(const std::string& filename, const NarrativeData& data
     }
     const std::filesystem::path path = FilePath(filename);
     if (IsFileAt(path) && !KnownGood().count(filename) &&
-        (KnownBad().count(filename) || !ReadSaveFile(path).ok())) {
+        (KnownBad().count(filename) || !SaveFormat::ReadFile(path).ok())) {
         const std::filesystem::path aside = UnreadablePath(filename);
         std::error_code ec;
         std::filesystem::rename(path, aside, ec);
@@ -85,14 +80,7 @@ void SaveSystem::SaveFile(const std::string& filename, const NarrativeData& data
         }
         KnownBad().erase(filename);
     }
-    // Written as it is made, into a file that takes the old one's place only once it is whole.
-    auto file = engine::AtomicFile::Create(path);
-    engine::Status st = file ? engine::Status{} : engine::Status(file.error());
-    if (st)
-        SaveFormat::Write(data,
-                          [&](std::span<const std::uint8_t> piece) { return bool(st = file->Write(piece)); });
-    if (st) st = file->Commit();
-    if (!st) {
+    if (engine::Status st = SaveFormat::WriteFile(path, data); !st) {
         engine::Log::Info("Error Saving Data " + st.message());
         return;
     }

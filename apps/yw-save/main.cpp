@@ -9,7 +9,6 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/content/FileReader.h"
-#include "engine/storage/FileIO.h"
 #include "narrative/SaveFormat.h"
 #include "narrative/SaveJson.h"
 
@@ -88,8 +87,7 @@ int Run(int argc, char** argv) {
     auto data = Yarnwick::SaveFromJson(*j);
     if (!data) return Fail(json_file + ": " + data.message());
     Yarnwick::SaveFormat::library_name = library;
-    const auto bytes = Yarnwick::SaveFormat::Write(*data);
-    if (engine::Status st = engine::WriteFileAtomically(file, bytes); !st) return Fail(st.message());
+    if (engine::Status st = Yarnwick::SaveFormat::WriteFile(file, *data); !st) return Fail(st.message());
     return 0;
 }
 
