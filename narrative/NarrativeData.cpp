@@ -308,12 +308,18 @@ NarrativeData* NarrativeData::NewGame(const std::string& filename) {
 
 NarrativeData* NarrativeData::Load(const std::string& filename) {
     if (narrative_data && file_loaded == filename) return narrative_data.get();
-    // Replaced even when nothing loads: a failed load leaves no current record behind.
-    narrative_data = SaveSystem::LoadFile(filename);
-    if (narrative_data) {
-        file_loaded = filename;
-        narrative_data->FixData();
+    if (!SaveSystem::IsValidFilename(filename)) return nullptr;  // the current record stays
+    std::shared_ptr<NarrativeData> loaded = SaveSystem::LoadFile(filename);
+    file_loaded = filename;
+    if (!loaded) {
+        // The game goes on keeping its story: a new record of that name becomes current, so quests,
+        // history and play time are still kept (and the next save of the name writes them), while
+        // the caller is told that nothing was loaded.
+        NewGame(filename);
+        return nullptr;
     }
+    narrative_data = std::move(loaded);
+    narrative_data->FixData();
     return narrative_data.get();
 }
 
@@ -340,9 +346,10 @@ void NarrativeData::Save(const std::string& filename, std::shared_ptr<NarrativeD
     data->version = std::string(engine::Version());
     file_loaded = name;
     narrative_data = data;
-    // Both ignore a name that is no valid file name: such a save still becomes current.
-    SaveSystem::SaveFile(name, *data);
-    SaveSystem::SetLastSave(name);
+    // Both ignore a name that is no valid file name: such a save still becomes current. The name
+    // becomes the last save only once its file is whole on disk: a failed save must not send the
+    // next start to a file that is not there (or is an older one) while a good save exists.
+    if (SaveSystem::SaveFile(name, *data)) SaveSystem::SetLastSave(name);
 }
 
 void NarrativeData::Unload() {

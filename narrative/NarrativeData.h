@@ -115,10 +115,15 @@ public:
     static NarrativeData* Get();
     static NarrativeData* NewGame();
     static NarrativeData* NewGame(const std::string& filename);
+    /// The record loaded from the save `filename` (or the current one, when it has that name). When
+    /// the file yields nothing (missing, unreadable), none is answered but a new record of that name
+    /// becomes current, so the story goes on being kept; an invalid name changes nothing.
     static NarrativeData* Load(const std::string& filename);
     static NarrativeData* LoadLast();
     static NarrativeData* AutoLoad(const std::string& filename);
     static std::string GetLastSave();
+    /// Makes `data` current under `filename` and writes it; the name becomes the last save only once
+    /// its file is whole on disk.
     static void Save(const std::string& filename, std::shared_ptr<NarrativeData> data);
     static void Unload();
     static void Delete(const std::string& filename);

@@ -7,12 +7,14 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 
 #include "engine/storage/FileIO.h"
 #include "nrbf/IdSet.h"
 #include "nrbf/Nrbf.h"
+#include "nrbf/Utf8.h"
 
 namespace Yarnwick {
 
@@ -1098,11 +1100,82 @@ std::shared_ptr<NarrativeData> ScanRecord(std::span<const std::uint8_t> bytes, c
 
 }  // namespace
 
+namespace {
+
+// A save file holds UTF-8 only, and a reader (ours, the home platform's) refuses a file with
+// anything else in it, so text that is not valid UTF-8 (host code and custom effects can put any
+// bytes into the record's public maps) is written with U+FFFD in place of each ill-formed part rather
+// than making the whole save unreadable.
+bool IsValid(const NullableString& s) {
+    return !s || nrbf::detail::IsValidUtf8(*s);
+}
+
+bool AllTextValid(const NarrativeData& d) {
+    if (!IsValid(d.filename) || !IsValid(d.version)) return false;
+    if (d.dialogue_history)
+        for (const DialogueMessageData& m : *d.dialogue_history)
+            if (!IsValid(m.actor_id) || !IsValid(m.actor_title) || !IsValid(m.text)) return false;
+    for (int m = 0; m < kMapCount; ++m) {
+        const bool valid = WithMap(d, m, [](const auto& map) {
+            if (!map) return true;
+            for (const auto& [key, value] : *map) {
+                if (!nrbf::detail::IsValidUtf8(key)) return false;
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, NullableString>)
+                    if (!IsValid(value)) return false;
+            }
+            return true;
+        });
+        if (!valid) return false;
+    }
+    return true;
+}
+
+void Repair(NullableString& s) {
+    if (s && !nrbf::detail::IsValidUtf8(*s)) s = nrbf::detail::ToValidUtf8(*s);
+}
+
+// A copy of `d` whose text is all valid UTF-8. Two keys of one map may become the same once repaired:
+// then a key that needed no repair keeps its entry, and otherwise the first of them in key order.
+NarrativeData Repaired(const NarrativeData& d) {
+    NarrativeData copy = d;
+    Repair(copy.filename);
+    Repair(copy.version);
+    if (copy.dialogue_history)
+        for (DialogueMessageData& m : *copy.dialogue_history) {
+            Repair(m.actor_id);
+            Repair(m.actor_title);
+            Repair(m.text);
+        }
+    for (int m = 0; m < kMapCount; ++m) {
+        WithMap(copy, m, [](auto& map) {
+            if (!map) return;
+            using Map = std::decay_t<decltype(*map)>;
+            Map valid, repaired;
+            for (auto& [key, value] : *map) {
+                auto v = value;
+                if constexpr (std::is_same_v<decltype(v), NullableString>) Repair(v);
+                if (nrbf::detail::IsValidUtf8(key))
+                    valid.emplace(key, std::move(v));
+                else
+                    repaired.emplace(nrbf::detail::ToValidUtf8(key), std::move(v));
+            }
+            for (auto& entry : repaired)
+                valid.insert(std::move(entry));  // an entry under a key already there stays out
+            *map = std::move(valid);
+        });
+    }
+    return copy;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> SaveFormat::Write(const NarrativeData& data) {
+    if (!AllTextValid(data)) return SaveWriter(Repaired(data)).Run();
     return SaveWriter(data).Run();
 }
 
 bool SaveFormat::Write(const NarrativeData& data, const Sink& sink) {
+    if (!AllTextValid(data)) return Write(Repaired(data), sink);
     SaveWriter writer(data, &sink);
     writer.Run();
     return writer.sunk();

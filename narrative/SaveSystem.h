@@ -18,15 +18,20 @@ public:
 
     /// The record saved under `filename`, or none (a missing file silently, a bad one with a log line).
     static std::shared_ptr<NarrativeData> LoadFile(const std::string& filename);
-    static void SaveFile(const std::string& filename, const NarrativeData& data);
+    /// Writes the record's file; true once it is whole on disk. A fault is logged ("Error Saving
+    /// Data ...") and the file of that name keeps its old content.
+    static bool SaveFile(const std::string& filename, const NarrativeData& data);
     static void DeleteFile(const std::string& filename);
     static void SetLastSave(const std::string& filename);
     static std::string GetLastSave();
-    /// Save names present in the data folder, in the order the file system lists them.
+    /// Save names present in the data folder, in the order the file system lists them: files whose name
+    /// less ".yw" is a valid save name. Temporary files that writers which died left behind are removed.
     static std::vector<std::string> GetAllSave();
     static bool DoesFileExist(const std::string& filename);
-    /// Not blank, no ".", no NUL and no "/".
+    /// Not blank, no ".", no NUL and no "/", valid UTF-8, and at most MaxNameBytes() bytes: short
+    /// enough that the save's temporary and kept-aside file names fit the file system's limit too.
     static bool IsValidFilename(std::string_view filename);
+    static std::size_t MaxNameBytes();
     /// Data folder + "/" + name + ".yw".
     static std::filesystem::path FilePath(std::string_view filename);
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Expected.h"
@@ -42,9 +43,17 @@ private:
 /// disk, a write that fails part-way), `path` is afterwards either its old content or the new one,
 /// whole: the bytes go to a temporary file in the same folder, and Commit flushes it to the disk and
 /// renames it over `path`. A failed write, or destruction before Commit, removes the temporary file
-/// and leaves `path` untouched.
+/// and leaves `path` untouched. The new file keeps the permission bits of the file it replaces.
+///
+/// The temporary file is ".<file name>.tmp-<16 random hex digits>", created exclusively (a name that
+/// is taken is never reused: another is drawn) and locked (flock) for as long as it is written. A
+/// process that dies while writing leaves it unlocked: RemoveStaleTemporaries takes such leftovers
+/// away, and never touches a file that a live writer holds.
 class AtomicFile {
 public:
+    /// How many bytes the temporary file's name adds to the name of the file it replaces.
+    static constexpr std::size_t kTemporaryNameOverhead = 1 + 5 + 16;  // ".", ".tmp-", the digits
+
     static Expected<AtomicFile> Create(const std::filesystem::path& path);
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&&) = delete;
@@ -54,6 +63,14 @@ public:
     Status Write(std::span<const std::uint8_t> bytes);
     /// Flushes the bytes to the disk and puts the file in place of `path`.
     Status Commit();
+
+    /// Whether `file_name` is the name of a temporary file that some AtomicFile made (for the file
+    /// named `target`, when that is given).
+    static bool IsTemporaryName(std::string_view file_name, std::string_view target = {});
+    /// Removes the temporary files left beside `target` by writers that are gone; how many.
+    static int RemoveStaleTemporaries(const std::filesystem::path& target);
+    /// Removes the temporary file `temp` when no live writer holds it; true when it was removed.
+    static bool RemoveIfStale(const std::filesystem::path& temp);
 
 private:
     AtomicFile() = default;

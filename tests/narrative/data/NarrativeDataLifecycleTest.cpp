@@ -1,5 +1,6 @@
 // The current record: new games, loading, saving, unloading, deleting and replacing it, with a real
 // settings store and real files in a data folder of each test's own.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -66,23 +67,41 @@ TEST_F(LifecycleTest, LoadOfTheCurrentNameReadsNothing) {
     EXPECT_EQ(NarrativeData::Get()->GetCustomInt("v"), 1);
 }
 
-TEST_F(LifecycleTest, FailedLoadDropsTheCurrentRecordButKeepsItsName) {
+// A load that yields nothing answers none, but the story goes on being kept: a new record of that
+// name is current. An invalid name changes nothing.
+TEST_F(LifecycleTest, FailedLoadAnswersNoneAndStartsANewRecordOfThatName) {
     engine::LogCapture log;
-    NarrativeData::NewGame("other");
-    for (const std::string name : {"missing", "bad.name", ""}) {
-        NarrativeData::NewGame("other");
+    for (const std::string name : {"bad.name", "", " "}) {
+        NarrativeData* other = NarrativeData::NewGame("other");
         EXPECT_EQ(NarrativeData::Load(name), nullptr) << name;
-        EXPECT_EQ(NarrativeData::Get(), nullptr) << name;
+        EXPECT_EQ(NarrativeData::Get(), other) << name;
         EXPECT_EQ(NarrativeData::file_loaded, "other") << name;
-        EXPECT_FALSE(NarrativeData::IsLoaded()) << name;
     }
     EXPECT_TRUE(log.lines().empty());
 
-    NarrativeData* data = NarrativeData::AutoLoad("missing");
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->filename, "missing");
+    NarrativeData::NewGame("other")->StartQuest("q");
+    EXPECT_EQ(NarrativeData::Load("missing"), nullptr);
+    NarrativeData* current = NarrativeData::Get();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->filename, "missing");
+    EXPECT_FALSE(current->IsQuestStarted("q"));
     EXPECT_EQ(NarrativeData::file_loaded, "missing");
     EXPECT_TRUE(NarrativeData::IsLoaded());
+    EXPECT_TRUE(log.lines().empty());  // a missing file is no fault
+    EXPECT_EQ(NarrativeData::AutoLoad("missing"), current);
+
+    // An unreadable file: logged, and what the game keeps from then on is saved under that name.
+    PutFile("broken.yw", "not a save");
+    EXPECT_EQ(NarrativeData::Load("broken"), nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0].text, ::testing::StartsWith("Error Loading Data "));
+    ASSERT_NE(NarrativeData::Get(), nullptr);
+    NarrativeData::Get()->SetCustomInt("kept", 7);
+    NarrativeData::Get()->Save();
+    NarrativeData::Unload();
+    ASSERT_NE(NarrativeData::Load("broken"), nullptr);
+    EXPECT_EQ(NarrativeData::Get()->GetCustomInt("kept"), 7);
+    EXPECT_TRUE(Exists("broken.yw.unreadable"));
 }
 
 TEST_F(LifecycleTest, AutoLoadKeepsACurrentRecordOfAnyName) {

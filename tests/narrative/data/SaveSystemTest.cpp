@@ -20,11 +20,32 @@ using SaveSystemTest = testing::SaveFolderTest;
 
 TEST(SaveSystemNames, FileNameRule) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"player", true}, {"Slot 2", true}, {"back\\slash", true}, {"ünïcödé", true}, {" padded ", true},
-        {"a:b*c?", true}, {"", false},      {" ", false},          {"\t\n", false},   {"\u3000", false},
-        {"a.b", false},   {".", false},     {"player.", false},    {"a/b", false},    {"/", false},
-        {"a\0b"s, false}, {"\0"s, false},
+        {"player", true},
+        {"Slot 2", true},
+        {"back\\slash", true},
+        {"ünïcödé", true},
+        {" padded ", true},
+        {"a:b*c?", true},
+        {"", false},
+        {" ", false},
+        {"\t\n", false},
+        {"\u3000", false},
+        {"a.b", false},
+        {".", false},
+        {"player.", false},
+        {"a/b", false},
+        {"/", false},
+        {"a\0b"s, false},
+        {"\0"s, false},
+        // Names are text, and leave room for ".<name>.yw.tmp-<16 digits>" and "<name>.yw.unreadable-<n>"
+        // within the file system's 255 bytes.
+        {"caf\xC3", false},
+        {"\xFF", false},
+        {"\xED\xA0\x80", false},
+        {std::string(230, 'x'), true},
+        {std::string(231, 'x'), false},
     };
+    EXPECT_EQ(SaveSystem::MaxNameBytes(), 230u);
     for (const auto& [name, valid] : cases) {
         EXPECT_EQ(SaveSystem::IsValidFilename(name), valid) << "[" << name << "]";
     }
@@ -75,18 +96,18 @@ TEST_F(SaveSystemTest, FileExistenceAndDeletion) {
     EXPECT_FALSE(SaveSystem::DoesFileExist("slot"));
 }
 
-TEST_F(SaveSystemTest, AllSavesAreTheYwFilesCutAtTheFirstDot) {
-    for (const char* file : {"a.yw", "b.yw", "notes.txt", "c.d.yw", "A.YW", "e.yw.bak", "c.yw"})
+// Only files that LoadFile can open again under the listed name: "c.d.yw" and ".x.yw" are no save.
+TEST_F(SaveSystemTest, AllSavesAreTheYwFilesWithValidNames) {
+    for (const char* file : {"a.yw", "b.yw", "notes.txt", "c.d.yw", ".x.yw", "A.YW", "e.yw.bak", "\xFF.yw"})
         PutFile(file);
     ASSERT_TRUE(std::filesystem::create_directory(Folder() / "folder.yw"));
     ASSERT_TRUE(std::filesystem::create_directory(Folder() / "sub"));
     std::ofstream(Folder() / "sub" / "deep.yw") << "x";
 
     std::vector<std::string> names = SaveSystem::GetAllSave();
-    ASSERT_EQ(names.size(), 3u);
     // The order is the file system's; what it must hold is fixed.
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(SaveSystemTest, AllSavesFollowTheFileSystemOrder) {

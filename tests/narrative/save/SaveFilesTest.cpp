@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,8 @@
 
 #include "../data/SaveFolderFixture.h"
 #include "engine/core/Log.h"
+#include "engine/storage/FileIO.h"
+#include "engine/storage/Settings.h"
 #include "narrative/SaveFormat.h"
 #include "narrative/SaveSystem.h"
 
@@ -178,6 +184,124 @@ TEST_F(SaveFiles, WrittenInPiecesTheBytesAreTheSame) {
     int after_stop = 0;
     EXPECT_FALSE(SaveFormat::Write(record, [&](std::span<const std::uint8_t>) { return ++after_stop > 1; }));
     EXPECT_EQ(after_stop, 1);
+}
+
+// A save that fails (here: the disk is full) leaves the last save naming the good one, so the next
+// start loads it instead of beginning a new game.
+TEST_F(SaveFiles, FailedSaveNeverBecomesTheLastSave) {
+    NarrativeData::Save("good", std::make_shared<NarrativeData>(Sample("good", 3)));
+    ASSERT_EQ(SaveSystem::GetLastSave(), "good");
+    const NarrativeData big = Sample("big", 60000);
+    ASSERT_GT(SaveFormat::Write(big).size(), std::size_t{2} << 20);
+    {
+        engine::LogCapture log;
+        FileSizeLimit limit(std::size_t{1} << 20);  // room for the settings, not for the save
+        NarrativeData::Save("big", std::make_shared<NarrativeData>(big));
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_THAT(log.lines()[0].text, StartsWith("Error Saving Data "));
+    }
+    EXPECT_FALSE(Exists("big.yw"));
+    EXPECT_EQ(SaveSystem::GetLastSave(), "good");
+    NarrativeData::Unload();
+    NarrativeData* next_start = NarrativeData::LoadLast();
+    ASSERT_NE(next_start, nullptr);
+    EXPECT_EQ(next_start->dialogue_history->size(), 3u);
+
+    // A save that works still moves the last save on.
+    NarrativeData::Save("big", std::make_shared<NarrativeData>(big));
+    EXPECT_EQ(SaveSystem::GetLastSave(), "big");
+}
+
+// Temporary files left by writers that died (of this version: random names; of earlier ones:
+// "<pid>-<n>", the names this process would have tried next) never make a save fail, and the next
+// save of the name or the listing removes them; a live writer's file is left alone.
+TEST_F(SaveFiles, LeftoverTemporaryFilesAreSweptAndNeverCollide) {
+    ASSERT_TRUE(engine::DataFolder::EnsureExists());
+    const std::string pid = std::to_string(getpid());
+    for (int n = 1; n <= 64; ++n)
+        PutFile(".slot.yw.tmp-" + pid + "-" + std::to_string(n), "left");
+    PutFile(".slot.yw.tmp-0123456789abcdef", "left");
+    PutFile(".other.yw.tmp-fedcba9876543210", "left");
+    PutFile(".slot.yw.tmp-notours", "kept");  // not a name any writer makes
+    std::string live_name;
+    {
+        auto live = engine::AtomicFile::Create(Folder() / "slot.yw");
+        ASSERT_TRUE(live.ok());
+        ASSERT_TRUE(SaveSystem::SaveFile("slot", Sample("slot", 2)));
+        EXPECT_NE(SaveSystem::LoadFile("slot"), nullptr);
+        std::vector<std::string> files = FilesIn(Folder());
+        std::erase_if(files, [](const std::string& f) { return f.starts_with("settings"); });
+        // Another name's leftover is left to its own save; the live writer's file stays.
+        for (const char* kept : {".other.yw.tmp-fedcba9876543210", ".slot.yw.tmp-notours", "slot.yw"})
+            std::erase(files, kept);
+        ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+        live_name = files[0];
+        EXPECT_TRUE(engine::AtomicFile::IsTemporaryName(live_name, "slot.yw"));
+        EXPECT_TRUE(Exists(".other.yw.tmp-fedcba9876543210"));
+
+        EXPECT_EQ(SaveSystem::GetAllSave(), std::vector<std::string>{"slot"});
+        EXPECT_FALSE(Exists(".other.yw.tmp-fedcba9876543210"));
+        EXPECT_TRUE(Exists(live_name));
+    }
+    EXPECT_FALSE(Exists(live_name));  // an abandoned write takes its file with it
+}
+
+// Only regular files are read: a FIFO under a save's name would block the reader for ever.
+TEST_F(SaveFiles, ASaveThatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_TRUE(engine::DataFolder::EnsureExists());
+    ASSERT_EQ(mkfifo((Folder() / "pipe.yw").c_str(), 0644), 0);
+    alarm(20);  // a reader that blocks fails the test instead of hanging it
+    engine::LogCapture log;
+    EXPECT_EQ(SaveSystem::LoadFile("pipe"), nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0].text, StartsWith("Error Loading Data "));
+    EXPECT_THAT(log.lines()[0].text, HasSubstr("not a regular file"));
+    // The next save keeps the FIFO aside and writes a real file.
+    EXPECT_TRUE(SaveSystem::SaveFile("pipe", Sample("pipe", 1)));
+    EXPECT_NE(SaveSystem::LoadFile("pipe"), nullptr);
+    alarm(0);
+}
+
+TEST_F(SaveFiles, RewritingASaveKeepsItsPermissions) {
+    ASSERT_TRUE(SaveSystem::SaveFile("slot", Sample("slot", 1)));
+    ASSERT_EQ(chmod((Folder() / "slot.yw").c_str(), 0600), 0);
+    ASSERT_TRUE(SaveSystem::SaveFile("slot", Sample("slot", 2)));
+    struct stat st {};
+    ASSERT_EQ(stat((Folder() / "slot.yw").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Every name IsValidFilename takes can be saved, kept aside when unreadable, and listed again.
+TEST_F(SaveFiles, LongestValidNameCanBeSavedAndKeptAside) {
+    const std::string longest(SaveSystem::MaxNameBytes(), 'n');
+    ASSERT_TRUE(SaveSystem::IsValidFilename(longest));
+    EXPECT_FALSE(SaveSystem::IsValidFilename(longest + "n"));
+    PutFile(longest + ".yw", "not a save");
+    ASSERT_TRUE(SaveSystem::SaveFile(longest, Sample(longest, 1)));
+    EXPECT_TRUE(Exists(longest + ".yw.unreadable"));
+    PutFile(longest + ".yw.unreadable-2147483647", "taken");
+    EXPECT_EQ(SaveSystem::GetAllSave(), std::vector<std::string>{longest});
+    EXPECT_NE(SaveSystem::LoadFile(longest), nullptr);
+}
+
+// Text that is not UTF-8 (a custom effect can put any bytes into the record) is written as U+FFFD,
+// so the save still loads; keys that meet once repaired keep one entry, the one that needed no repair.
+TEST_F(SaveFiles, TextThatIsNotUtf8IsSavedAsReplacementCharacters) {
+    NarrativeData record = Sample("slot", 2);
+    (*record.dialogue_history)[1].text = "caf\xC3 ok \xF0\x9F\x98";  // cut sequences
+    (*record.custom_values_str)["bad\xFF"] = "v\xED\xA0\x80";        // a key, a surrogate value
+    (*record.custom_values_int)["k\xFE"] = 1;
+    (*record.custom_values_int)["k\xEF\xBF\xBD"] = 2;  // already what the first one becomes
+    (*record.custom_values_int)["k\xC0"] = 3;
+    record.version = std::string("1.\x80");
+    ASSERT_TRUE(SaveSystem::SaveFile("slot", record));
+    auto loaded = SaveSystem::LoadFile("slot");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ((*loaded->dialogue_history)[1].text, "caf\uFFFD ok \uFFFD");
+    EXPECT_EQ(loaded->custom_values_str->at("bad\uFFFD"), "v\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(*loaded->custom_values_int, (RecordMap<int>{{"k\uFFFD", 2}}));
+    EXPECT_EQ(loaded->version, "1.\uFFFD");
+    EXPECT_EQ((*loaded->dialogue_history)[0], (*record.dialogue_history)[0]);
 }
 
 }  // namespace
