@@ -124,9 +124,13 @@ void BM_SaveWriteFile(benchmark::State& state) {
         state.ResumeTiming();
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const bool written =
-            fd >= 0 && Yarnwick::SaveFormat::Write(d, [fd](std::span<const std::uint8_t> piece) {
-                return ::write(fd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size());
-            });
+            fd >= 0 &&
+            Yarnwick::SaveFormat::Write(
+                d,
+                [fd](std::span<const std::uint8_t> piece) {
+                    return ::write(fd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size());
+                },
+                [fd] { return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0; });
         if (fd >= 0) ::close(fd);
         if (!written) {
             state.SkipWithError("cannot write the file");

@@ -157,17 +157,21 @@ public:
         w_.Header(1);
         w_.Library(kLibraryId, FullLibraryName());
         WriteRoot();
-        while (!queue_.empty() && sunk_) {
+        while (!queue_.empty() && sunk_ && !bad_key_) {
             Pending p = queue_.front();
             queue_.pop_front();
             WritePending(p);
             if (sink_ && w_.bytes().size() >= kPiece) Drain();
         }
+        if (bad_key_) return {};
         w_.MessageEnd();
         if (sink_) Drain();
         return std::move(w_.bytes());
     }
     bool sunk() const { return sunk_; }
+    /// The writing stopped at a map key that is not valid UTF-8: the record must be written again
+    /// from a copy with its keys repaired (see WithValidKeys), since a repaired key may meet another.
+    bool bad_key() const { return bad_key_; }
 
 private:
     enum class Kind { List, Items, Map, Pairs, Comparer, Entry };
@@ -204,11 +208,15 @@ private:
         return id;
     }
 
+    // Text that is not valid UTF-8 is written repaired (checked here, while the text is about to be
+    // copied anyway, so that valid text costs no pass of its own).
     void String(const NullableString& s) {
-        if (s)
+        if (!s)
+            w_.Null();
+        else if (nrbf::detail::IsValidUtf8(*s))
             w_.String(next_id_++, *s);
         else
-            w_.Null();
+            w_.String(next_id_++, nrbf::detail::ToValidUtf8(*s));
     }
 
     // A class record: the full layout the first time, a reference to it afterwards.
@@ -359,6 +367,10 @@ private:
             } else {
                 w_.ClassWithId(pair_id, first);
             }
+            if (!nrbf::detail::IsValidUtf8(k)) {
+                bad_key_ = true;
+                return;
+            }
             w_.String(next_id_++, k);
             if constexpr (std::is_same_v<V, NullableString>)
                 String(v);
@@ -379,7 +391,8 @@ private:
     std::map<std::string, nrbf::ObjectId> layouts_;
     nrbf::ObjectId next_id_ = 3;
     const SaveFormat::Sink* sink_;
-    bool sunk_ = true;                           // the sink took every piece so far
+    bool sunk_ = true;  // the sink took every piece so far
+    bool bad_key_ = false;
     nrbf::ObjectId pair_layout_[3] = {0, 0, 0};  // by MapValue: the first pair of each type
     nrbf::ObjectId next_negative_ = -1;
     nrbf::ObjectId comparer_id_ = 0;
@@ -1102,27 +1115,17 @@ std::shared_ptr<NarrativeData> ScanRecord(std::span<const std::uint8_t> bytes, c
 
 namespace {
 
-// A save file holds UTF-8 only, and a reader (ours, the home platform's) refuses a file with
-// anything else in it, so text that is not valid UTF-8 (host code and custom effects can put any
-// bytes into the record's public maps) is written with U+FFFD in place of each ill-formed part rather
-// than making the whole save unreadable.
-bool IsValid(const NullableString& s) {
-    return !s || nrbf::detail::IsValidUtf8(*s);
-}
-
-bool AllTextValid(const NarrativeData& d) {
-    if (!IsValid(d.filename) || !IsValid(d.version)) return false;
-    if (d.dialogue_history)
-        for (const DialogueMessageData& m : *d.dialogue_history)
-            if (!IsValid(m.actor_id) || !IsValid(m.actor_title) || !IsValid(m.text)) return false;
+// A save file holds UTF-8 only, and a reader (ours, the home platform's) refuses a file with anything
+// else in it; host code and custom effects can put any bytes into the record's public maps. The
+// writer repairs text as it writes it; a map key is repaired in a copy of the record, because two keys
+// may become one: then a key that needed no repair keeps its entry, and otherwise the first of them in
+// key order.
+bool KeysValid(const NarrativeData& d) {
     for (int m = 0; m < kMapCount; ++m) {
         const bool valid = WithMap(d, m, [](const auto& map) {
-            if (!map) return true;
-            for (const auto& [key, value] : *map) {
-                if (!nrbf::detail::IsValidUtf8(key)) return false;
-                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, NullableString>)
-                    if (!IsValid(value)) return false;
-            }
+            if (map)
+                for (const auto& entry : *map)
+                    if (!nrbf::detail::IsValidUtf8(entry.first)) return false;
             return true;
         });
         if (!valid) return false;
@@ -1130,34 +1133,17 @@ bool AllTextValid(const NarrativeData& d) {
     return true;
 }
 
-void Repair(NullableString& s) {
-    if (s && !nrbf::detail::IsValidUtf8(*s)) s = nrbf::detail::ToValidUtf8(*s);
-}
-
-// A copy of `d` whose text is all valid UTF-8. Two keys of one map may become the same once repaired:
-// then a key that needed no repair keeps its entry, and otherwise the first of them in key order.
-NarrativeData Repaired(const NarrativeData& d) {
+NarrativeData WithValidKeys(const NarrativeData& d) {
     NarrativeData copy = d;
-    Repair(copy.filename);
-    Repair(copy.version);
-    if (copy.dialogue_history)
-        for (DialogueMessageData& m : *copy.dialogue_history) {
-            Repair(m.actor_id);
-            Repair(m.actor_title);
-            Repair(m.text);
-        }
     for (int m = 0; m < kMapCount; ++m) {
         WithMap(copy, m, [](auto& map) {
             if (!map) return;
-            using Map = std::decay_t<decltype(*map)>;
-            Map valid, repaired;
+            std::decay_t<decltype(*map)> valid, repaired;
             for (auto& [key, value] : *map) {
-                auto v = value;
-                if constexpr (std::is_same_v<decltype(v), NullableString>) Repair(v);
                 if (nrbf::detail::IsValidUtf8(key))
-                    valid.emplace(key, std::move(v));
+                    valid.emplace(key, std::move(value));
                 else
-                    repaired.emplace(nrbf::detail::ToValidUtf8(key), std::move(v));
+                    repaired.emplace(nrbf::detail::ToValidUtf8(key), std::move(value));
             }
             for (auto& entry : repaired)
                 valid.insert(std::move(entry));  // an entry under a key already there stays out
@@ -1170,14 +1156,18 @@ NarrativeData Repaired(const NarrativeData& d) {
 }  // namespace
 
 std::vector<std::uint8_t> SaveFormat::Write(const NarrativeData& data) {
-    if (!AllTextValid(data)) return SaveWriter(Repaired(data)).Run();
-    return SaveWriter(data).Run();
+    SaveWriter writer(data);
+    std::vector<std::uint8_t> bytes = writer.Run();
+    if (writer.bad_key()) return SaveWriter(WithValidKeys(data)).Run();
+    return bytes;
 }
 
-bool SaveFormat::Write(const NarrativeData& data, const Sink& sink) {
-    if (!AllTextValid(data)) return Write(Repaired(data), sink);
+bool SaveFormat::Write(const NarrativeData& data, const Sink& sink, const Rewind& rewind) {
+    // A sink that cannot start again must not be handed a piece before every key is known good.
+    if (!rewind && !KeysValid(data)) return Write(WithValidKeys(data), sink);
     SaveWriter writer(data, &sink);
     writer.Run();
+    if (writer.bad_key()) return rewind() && Write(WithValidKeys(data), sink, rewind);
     return writer.sunk();
 }
 
@@ -1185,7 +1175,9 @@ engine::Status SaveFormat::WriteFile(const std::filesystem::path& path, const Na
     auto file = engine::AtomicFile::Create(path);
     if (!file) return file.error();
     engine::Status st;
-    Write(data, [&](std::span<const std::uint8_t> piece) { return bool(st = file->Write(piece)); });
+    Write(
+        data, [&](std::span<const std::uint8_t> piece) { return bool(st = file->Write(piece)); },
+        [&] { return bool(st = file->Rewind()); });
     if (!st) return st;
     return file->Commit();
 }

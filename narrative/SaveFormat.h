@@ -26,9 +26,14 @@ public:
     static std::vector<std::uint8_t> Write(const NarrativeData& data);
     /// Takes the bytes of a save file a piece at a time; false to stop.
     using Sink = std::function<bool(std::span<const std::uint8_t> piece)>;
+    /// Makes the sink start again from nothing; false when it cannot.
+    using Rewind = std::function<bool()>;
     /// The same bytes, handed to `sink` a piece at a time (about a megabyte each) as they are made,
-    /// so that a large record is never held twice: false when the sink stopped the writing.
-    static bool Write(const NarrativeData& data, const Sink& sink);
+    /// so that a large record is never held twice: false when the sink stopped the writing. Text
+    /// that is not valid UTF-8 is written with U+FFFD in its place; a map key that is not is found
+    /// either by a look at every key before the first piece, or, when `rewind` is given, as the key is
+    /// written, after which the sink is rewound and the record written again with repaired keys.
+    static bool Write(const NarrativeData& data, const Sink& sink, const Rewind& rewind = {});
     /// How a record was read. A scan builds the record as the stream goes by, holding little more
     /// than the bytes and the record; it takes the shapes that writers of this format make (ours,
     /// the home platform's formatter). Any other shape, and any fault, goes to the Document reader,

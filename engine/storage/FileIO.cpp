@@ -284,6 +284,12 @@ Status AtomicFile::Write(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
+Status AtomicFile::Rewind() {
+    if (fd_ < 0) return MakeError(temp_.string() + " is closed");
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return Fail("cannot rewind", errno);
+    return {};
+}
+
 Status AtomicFile::Commit() {
     if (fd_ < 0) return MakeError(temp_.string() + " is closed");
     if (::fsync(fd_) != 0) return Fail("cannot flush", errno);

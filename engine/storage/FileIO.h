@@ -61,6 +61,8 @@ public:
 
     /// Appends `bytes`; on failure the file is abandoned.
     Status Write(std::span<const std::uint8_t> bytes);
+    /// Drops what was written so far, so that writing starts again from nothing.
+    Status Rewind();
     /// Flushes the bytes to the disk and puts the file in place of `path`.
     Status Commit();
 

@@ -302,6 +302,18 @@ TEST_F(SaveFiles, TextThatIsNotUtf8IsSavedAsReplacementCharacters) {
     EXPECT_EQ(*loaded->custom_values_int, (RecordMap<int>{{"k\uFFFD", 2}}));
     EXPECT_EQ(loaded->version, "1.\uFFFD");
     EXPECT_EQ((*loaded->dialogue_history)[0], (*record.dialogue_history)[0]);
+
+    // Every writer makes the same bytes: in memory, and a piece at a time without a rewind (the keys
+    // are looked at first) as well as with one (the file's: it starts again at the first bad key).
+    const std::vector<std::uint8_t> whole = SaveFormat::Write(record);
+    const std::string file = ReadAll(Folder() / "slot.yw");
+    std::vector<std::uint8_t> pieces;
+    ASSERT_TRUE(SaveFormat::Write(record, [&](std::span<const std::uint8_t> piece) {
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+        return true;
+    }));
+    EXPECT_TRUE(pieces == whole);
+    EXPECT_TRUE(std::string(whole.begin(), whole.end()) == file);
 }
 
 }  // namespace
