@@ -113,8 +113,8 @@ void SaveSystem::DeleteFile(const std::string& filename) {
     KnownBad().erase(filename);
 }
 
-void SaveSystem::SetLastSave(const std::string& filename) {
-    if (IsValidFilename(filename)) engine::Settings::SetString(last_save_id, filename);
+bool SaveSystem::SetLastSave(const std::string& filename) {
+    return IsValidFilename(filename) && engine::Settings::SetString(last_save_id, filename);
 }
 
 std::string SaveSystem::GetLastSave() {

@@ -22,7 +22,8 @@ public:
     /// Data ...") and the file of that name keeps its old content.
     static bool SaveFile(const std::string& filename, const NarrativeData& data);
     static void DeleteFile(const std::string& filename);
-    static void SetLastSave(const std::string& filename);
+    /// True once the name is stored in the settings file (the store warns when it cannot keep it).
+    static bool SetLastSave(const std::string& filename);
     static std::string GetLastSave();
     /// Save names present in the data folder, in the order the file system lists them: files whose name
     /// less ".yw" is a valid save name. Temporary files that writers which died left behind are removed.

@@ -10,39 +10,52 @@ namespace engine {
 /// (see DataFolder). Keys are arbitrary UTF-8 text, compared byte for byte; each key holds one value of
 /// one type, and setting it with another type replaces both.
 ///
-/// Every Set/Delete is committed before it returns, so it survives the process ending at any moment
-/// afterwards (a crash or a kill included); Save() makes it durable against a power loss as well.
+/// Every Set/Delete is committed to the file and the disk before it returns true, so it survives the
+/// process ending at any moment afterwards and a power loss as well. A write that did not reach the file
+/// returns false; the value is still kept for this session (reads see it), but it is gone after Close().
 ///
 /// Reads of a missing key, or of a key stored with another type (GetInt of a float, GetFloat of an int,
 /// GetString of either), return the default. Nothing is converted.
 ///
-/// The database opens at the first call and stays open until Close(). When it cannot be opened (a folder
-/// that cannot be created or written, a file that is not a database), one warning is logged and the store
-/// works in memory until the next Close(): the game runs on, but its settings are not kept.
+/// The database opens at the first call and stays open until Close(). Opening checks the whole file; no
+/// loss passes without a warning:
+///  - a damaged file (unreadable pages, an emptied file, a file that is not a settings store, a damaged
+///    write-ahead log) logs one warning that names it and what was found; every setting that can still
+///    be read is copied into a new file, and the damaged file with its -wal and -shm is kept beside it
+///    as "settings.sqlite.damaged-N". A file that turns out damaged while the store is open is mended
+///    the same way at once, and the write or read that found it is done again on the mended store.
+///  - a file that cannot be written (a read-only folder or file) is read: its settings are available,
+///    and one warning says that changes will not be kept.
+///  - a file in use by another program, or a folder that cannot be created, logs one warning; the store
+///    then works in memory until the next Close(). A file in use is never taken for a damaged one.
+/// Writes that fail while the file is open (a full disk) log one warning per opening, not one per write.
 /// Single-threaded, like the rest of the engine.
 class Settings {
 public:
-    static void SetInt(std::string_view key, int value);
+    /// Each Set/Delete returns true only when the change is committed to the file.
+    static bool SetInt(std::string_view key, int value);
     static int GetInt(std::string_view key, int default_value = 0);
-    static void SetFloat(std::string_view key, float value);
+    static bool SetFloat(std::string_view key, float value);
     static float GetFloat(std::string_view key, float default_value = 0);
-    static void SetString(std::string_view key, std::string_view value);
+    static bool SetString(std::string_view key, std::string_view value);
     static std::string GetString(std::string_view key, std::string default_value = "");
 
     /// True when the key holds a value of any type.
     static bool HasKey(std::string_view key);
-    static void DeleteKey(std::string_view key);
-    static void DeleteAll();
+    static bool DeleteKey(std::string_view key);
+    static bool DeleteAll();
 
-    /// Pushes committed writes through to the database file and the disk. False when the store is in
-    /// memory or the flush failed.
+    /// Moves committed writes from the log into the database file itself. False when the store is not
+    /// backed by its file, when the flush failed, or when a write since the store opened did not reach
+    /// the file (so true means that everything asked of this opening is kept).
     static bool Save();
 
     /// Closes the database; the next call opens it again, in the data folder of that moment.
-    /// An in-memory fallback store is discarded.
+    /// What was kept only in memory is discarded.
     static void Close();
 
-    /// True when the store is backed by its file (opens it if needed); false in the in-memory fallback.
+    /// True when the store is backed by its file and can write to it (opens it if needed); false when it
+    /// works in memory (including a read-only file, whose values it still reads).
     static bool IsPersistent();
 
     /// Where the store's file is, or would be, in the current data folder.
