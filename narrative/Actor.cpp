@@ -1,7 +1,5 @@
 #include "narrative/Actor.h"
 
-#include <algorithm>
-
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -19,15 +17,12 @@ bool Actor::IsInRange(engine::Vector3 position) const {
 }
 
 Actor* Actor::GetPlayerActor() {
-    for (Actor* a : actor_list)
-        if (a->data && a->data->is_player && a->enabled()) return a;
-    return nullptr;
+    return actor_list.FindFirst([](const Actor* a) { return a->data && a->data->is_player && a->enabled(); });
 }
 
 Actor* Actor::Get(const ActorData* actor_data) {
-    for (Actor* a : actor_list)
-        if (a->enabled() && a->data == actor_data) return a;
-    return nullptr;
+    return actor_list.FindFirst(
+        [actor_data](const Actor* a) { return a->enabled() && a->data == actor_data; });
 }
 
 std::vector<Actor*> Actor::GetAllActor(const ActorData* actor_data) {
@@ -38,7 +33,7 @@ std::vector<Actor*> Actor::GetAllActor(const ActorData* actor_data) {
 }
 
 void Actor::Awake() {
-    actor_list.push_back(this);
+    actor_list.Add(*this, actor_slot_);
     // The definition's dialogue template: each actor of it brings its own copy of the events.
     if (data && data->load_dialogue && object().scene()) object().scene()->Instantiate(*data->load_dialogue);
 }
@@ -51,6 +46,8 @@ void Actor::Start() {
     }
 }
 
-void Actor::OnDestroy() { std::erase(actor_list, this); }
+void Actor::OnDestroy() {
+    actor_list.Remove(actor_slot_);
+}
 
 }  // namespace Yarnwick

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Callback.h"
+#include "engine/core/Registry.h"
 #include "engine/math/Vector3.h"
 #include "engine/scene/Component.h"
 
@@ -35,13 +36,17 @@ public:
     /// First registered enabled actor of the definition.
     static Actor* Get(const ActorData* actor_data);
     static std::vector<Actor*> GetAllActor(const ActorData* actor_data);
-    static const std::vector<Actor*>& GetAll() { return actor_list; }
+    /// The registered actors, in creation order.
+    static std::vector<Actor*> GetAll() { return actor_list.Snapshot(); }
 
-    static inline std::vector<Actor*> actor_list;
+    static inline engine::Registry<Actor> actor_list;
 
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+
+private:
+    engine::RegistrySlot actor_slot_;
 };
 
 }  // namespace Yarnwick

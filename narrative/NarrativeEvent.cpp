@@ -97,7 +97,7 @@ void NarrativeGroup::Awake() {
 // --- events
 
 void NarrativeEvent::Awake() {
-    event_list.push_back(this);
+    event_list.Add(*this, event_slot_);
     CollectComponents(object(), conditions);
     CollectComponents(object(), effects);
     group = object().GetComponentInParent<NarrativeGroup>();
@@ -123,7 +123,9 @@ void NarrativeEvent::BuildLines() {
     }
 }
 
-void NarrativeEvent::OnDestroy() { std::erase(event_list, this); }
+void NarrativeEvent::OnDestroy() {
+    event_list.Remove(event_slot_);
+}
 
 void NarrativeEvent::Start() {
     engine::SceneObject* target = trigger_target.get();
@@ -265,9 +267,7 @@ int NarrativeEvent::GetGroupPriority() const {
 }
 
 NarrativeEvent* NarrativeEvent::Get(std::string_view id) {
-    for (NarrativeEvent* e : event_list)
-        if (e->event_id == id) return e;
-    return nullptr;
+    return event_list.FindFirst([id](const NarrativeEvent* e) { return e->event_id == id; });
 }
 
 std::vector<NarrativeEvent*> NarrativeEvent::GetAllOf(const Actor* actor) {

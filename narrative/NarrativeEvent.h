@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Registry.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/InspectorEvent.h"
 #include "engine/scene/SceneObject.h"
@@ -49,7 +50,7 @@ public:
     std::vector<engine::Ref<NarrativeEffect>> effects;
     std::vector<std::unique_ptr<NarrativeEventLine>> event_lines;
 
-    static inline std::vector<NarrativeEvent*> event_list;
+    static inline engine::Registry<NarrativeEvent> event_list;
 
     /// Puts the event on the trigger list for the player actor (no condition check).
     void Trigger();
@@ -75,7 +76,7 @@ public:
 
     /// First registered event with this id (exact), or none.
     static NarrativeEvent* Get(std::string_view event_id);
-    static std::vector<NarrativeEvent*> GetAll() { return event_list; }
+    static std::vector<NarrativeEvent*> GetAll() { return event_list.Snapshot(); }
     /// Registered events whose trigger_actor is the actor's definition, in registry order.
     static std::vector<NarrativeEvent*> GetAllOf(const Actor* actor);
     /// Every registered event back to zero starts, in the scene and in the state record.
@@ -87,6 +88,8 @@ public:
     void OnDestroy() override;
 
 private:
+    engine::RegistrySlot event_slot_;
+
     void OnTriggerEvent();
     void OnTriggerEvent(Actor* actor);
     void BuildLines();

@@ -1,7 +1,5 @@
 #include "narrative/Region.h"
 
-#include <algorithm>
-
 namespace Yarnwick {
 
 bool Region::IsInsideXZ(engine::Vector3 p) const {
@@ -11,13 +9,15 @@ bool Region::IsInsideXZ(engine::Vector3 p) const {
 }
 
 Region* Region::Get(std::string_view id) {
-    for (Region* r : region_list)
-        if (r->region_id == id) return r;
-    return nullptr;
+    return region_list.FindFirst([id](const Region* r) { return r->region_id == id; });
 }
 
-void Region::Awake() { region_list.push_back(this); }
+void Region::Awake() {
+    region_list.Add(*this, region_slot_);
+}
 
-void Region::OnDestroy() { std::erase(region_list, this); }
+void Region::OnDestroy() {
+    region_list.Remove(region_slot_);
+}
 
 }  // namespace Yarnwick

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Callback.h"
+#include "engine/core/Registry.h"
 #include "engine/math/Bounds.h"
 #include "engine/scene/Component.h"
 
@@ -26,10 +27,13 @@ public:
 
     /// First registered region with this id, or none.
     static Region* Get(std::string_view region_id);
-    static inline std::vector<Region*> region_list;
+    static inline engine::Registry<Region> region_list;
 
     void Awake() override;
     void OnDestroy() override;
+
+private:
+    engine::RegistrySlot region_slot_;
 };
 
 }  // namespace Yarnwick

@@ -29,7 +29,7 @@ void Scene::Attach(std::unique_ptr<SceneObject> tree, SceneObject* parent) {
     SceneObject& ref = *tree;
     ref.parent_ = target;
     ref.SetSceneRecursive(this);
-    target->children_.push_back(std::move(tree));
+    target->AppendChild(std::move(tree));
     ref.SetActiveInHierarchyRecursive(target->active_in_hierarchy_);
 }
 
@@ -76,7 +76,7 @@ std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& source, CopyCon
         if (!child->alive()) continue;
         std::unique_ptr<SceneObject> cc = CloneTree(*child, ctx, pairs);
         cc->parent_ = copy.get();
-        copy->children_.push_back(std::move(cc));
+        copy->AppendChild(std::move(cc));
     }
     return copy;
 }
@@ -134,8 +134,24 @@ void Scene::FlushDestroys() {
             if (SceneObject* o = r.get()) DestroyNow(*o);
         std::vector<Ref<Component>> components;
         components.swap(pending_components_);
-        for (auto& r : components)
-            if (Component* c = r.get()) DestroyComponentNow(*c);
+        std::vector<Ref<SceneObject>> owners;
+        for (auto& r : components) {
+            Component* c = r.get();
+            if (!c) continue;
+            SceneObject& owner = *c->object_;
+            DestroyComponentNow(*c);
+            if (!owner.squeeze_components_) {
+                owner.squeeze_components_ = true;
+                owners.emplace_back(&owner);
+            }
+        }
+        // Each object's list is squeezed once, however many of its components went.
+        for (auto& r : owners) {
+            if (SceneObject* o = r.get()) {
+                std::erase_if(o->components_, [](const auto& c) { return !c->alive(); });
+                o->squeeze_components_ = false;
+            }
+        }
     }
     CompactPhases();
 }
@@ -181,10 +197,8 @@ void Scene::DestroyComponentNow(Component& component) {
     if (component.start_slot_ >= 0) first_frame_[static_cast<std::size_t>(component.start_slot_)] = nullptr;
     component.start_slot_ = -1;
     RemoveFromPhases(component);
+    // It stays in its object's list, read as gone, until FlushDestroys squeezes the list.
     component.ReleaseHandle();
-    auto& list = component.object_->components_;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == &component; });
-    if (it != list.end()) list.erase(it);
 }
 
 SceneObject* Scene::Find(std::string_view path) const {

@@ -32,21 +32,28 @@ SceneObject* SceneObject::child(int index) const {
 }
 
 int SceneObject::sibling_index() const {
-    if (!parent_) return 0;
-    const auto& siblings = parent_->children_;
-    for (std::size_t i = 0; i < siblings.size(); ++i)
-        if (siblings[i].get() == this) return static_cast<int>(i);
-    return 0;
+    return parent_ ? static_cast<int>(index_in_parent_) : 0;
 }
 
 void SceneObject::SetSiblingIndex(int index) {
     if (!parent_) return;
     auto& siblings = parent_->children_;
-    const int from = sibling_index();
-    index = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
-    auto self = std::move(siblings[static_cast<std::size_t>(from)]);
-    siblings.erase(siblings.begin() + from);
-    siblings.insert(siblings.begin() + index, std::move(self));
+    const std::size_t from = index_in_parent_;
+    const auto to = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(siblings.size()) - 1));
+    auto self = std::move(siblings[from]);
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(from));
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(to), std::move(self));
+    parent_->RenumberChildren(std::min(from, to));
+}
+
+void SceneObject::AppendChild(std::unique_ptr<SceneObject> child) {
+    child->index_in_parent_ = children_.size();
+    children_.push_back(std::move(child));
+}
+
+void SceneObject::RenumberChildren(std::size_t from) {
+    for (std::size_t i = from; i < children_.size(); ++i)
+        children_[i]->index_in_parent_ = i;
 }
 
 bool SceneObject::IsDescendantOf(const SceneObject& other) const {
@@ -58,10 +65,13 @@ bool SceneObject::IsDescendantOf(const SceneObject& other) const {
 std::unique_ptr<SceneObject> SceneObject::Detach() {
     if (!parent_) return nullptr;
     auto& siblings = parent_->children_;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& c) { return c.get() == this; });
-    std::unique_ptr<SceneObject> self = std::move(*it);
-    siblings.erase(it);
+    const std::size_t at = index_in_parent_;
+    std::unique_ptr<SceneObject> self = std::move(siblings[at]);
+    // The siblings after it move up one, as the list's own erase moves them.
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(at));
+    parent_->RenumberChildren(at);
     parent_ = nullptr;
+    index_in_parent_ = 0;
     return self;
 }
 
@@ -85,7 +95,7 @@ bool SceneObject::SetParent(SceneObject* new_parent, bool keep_world) {
         return false;  // a tree's root is owned by whoever made it, not by a parent
     }
     parent_ = target;
-    target->children_.push_back(std::move(self));
+    target->AppendChild(std::move(self));
     if (keep_world) {
         transform_->SetPosition(position);
         transform_->SetRotation(rotation);

@@ -96,6 +96,10 @@ private:
     void SetActiveInHierarchyRecursive(bool parent_active);
     void SetSceneRecursive(Scene* scene);
     std::unique_ptr<SceneObject> Detach();
+    /// Appends a tree as the last child (its parent_ must already be this object).
+    void AppendChild(std::unique_ptr<SceneObject> child);
+    /// Tells the children from `from` on where they now are.
+    void RenumberChildren(std::size_t from);
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -103,9 +107,13 @@ private:
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;
     bool pending_destroy_ = false;
-    bool is_scene_root_ = false;  // the hidden root that holds a scene's top-level objects
+    bool is_scene_root_ = false;       // the hidden root that holds a scene's top-level objects
+    bool squeeze_components_ = false;  // destroyed components wait in components_ to be dropped
     Scene* scene_ = nullptr;
     SceneObject* parent_ = nullptr;
+    // Position in parent_->children_, kept current by every change to that list, so that leaving it
+    // needs no search (closing a scene takes out every root object in turn).
+    std::size_t index_in_parent_ = 0;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<SceneObject>> children_;

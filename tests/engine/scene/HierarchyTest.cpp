@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SceneKit.h"
@@ -11,6 +13,7 @@ namespace engine {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using testing::Probe;
 using testing::Quiet;
 using testing::SceneTest;
@@ -76,6 +79,8 @@ TEST_P(SiblingIndexTest, SetSiblingIndexMovesAmongSiblings) {
         static_cast<int>(std::find(GetParam().order.begin(), GetParam().order.end(), GetParam().name) -
                          GetParam().order.begin());
     EXPECT_EQ(moved->sibling_index(), expected);
+    for (int i = 0; i < parent.child_count(); ++i)
+        EXPECT_EQ(parent.child(i)->sibling_index(), i) << parent.child(i)->name();
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, SiblingIndexTest,
@@ -92,6 +97,45 @@ TEST_F(HierarchyTest, RootObjectsCanBeReordered) {
     SceneObject& c = scene.CreateObject("C");
     c.SetSiblingIndex(0);
     EXPECT_THAT(NamesOf(scene.roots()), ElementsAre("C", "A", "B"));
+}
+
+/// Every object of the list, and below, tells the position it really has.
+void ExpectSiblingIndices(const std::vector<std::unique_ptr<SceneObject>>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]->sibling_index(), static_cast<int>(i)) << list[i]->Path();
+        ExpectSiblingIndices(list[i]->children());
+    }
+}
+
+TEST_F(HierarchyTest, SiblingIndexFollowsEveryChangeToTheList) {
+    Scene& scene = RunEmpty();
+    SceneObject& p = scene.CreateObject("P");
+    SceneObject& q = scene.CreateObject("Q");
+    for (const char* n : {"A", "B", "C", "D", "E"})
+        scene.CreateObject(n, &p);
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"destroy a middle child", [&] { scene.Destroy(*p.Find("C")); }},
+        {"destroy the first child", [&] { scene.Destroy(*p.Find("A")); }},
+        {"move a child to another parent", [&] { p.Find("B")->SetParent(&q); }},
+        {"move a child to the roots", [&] { p.Find("D")->SetParent(nullptr); }},
+        {"move it back", [&] { scene.Find("D")->SetParent(&p); }},
+        {"copy a tree", [&] { scene.Instantiate(p, &q); }},
+        {"reorder", [&] { q.child(1)->SetSiblingIndex(0); }},
+        {"destroy a root", [&] { scene.Destroy(p); }},
+        {"destroy two siblings at once",
+         [&] {
+             scene.Destroy(*q.child(0));
+             scene.Destroy(*q.child(1));
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        scene.FlushDestroys();
+        ExpectSiblingIndices(scene.roots());
+    }
+    EXPECT_THAT(NamesOf(scene.roots()), ElementsAre("Q"));
+    EXPECT_THAT(NamesOf(q.children()), IsEmpty());
 }
 
 TEST_F(HierarchyTest, ActiveInHierarchyFollowsEveryAncestor) {

@@ -425,5 +425,74 @@ TEST_F(LifecycleTest, ReplacingTheSceneDestroysEverythingInIt) {
     EXPECT_EQ(ref.get(), nullptr);
 }
 
+TEST_F(LifecycleTest, ComponentsDestroyedTogetherLeaveTheRestInOrder) {
+    Scene& scene = RunEmpty();
+    SceneObject& o = scene.CreateObject("O");
+    Probe& p = o.AddComponent<Probe>();
+    testing::Quiet& q = o.AddComponent<testing::Quiet>();
+    testing::UpdateOnly& u = o.AddComponent<testing::UpdateOnly>();
+    testing::LateOnly& l = o.AddComponent<testing::LateOnly>();
+    testing::FixedBase& f = o.AddComponent<testing::FixedBase>();
+    runtime_.Frame(0.02f);
+    // Its OnDestroy takes another one of the same object along and adds a new one.
+    p.on_hook = [&](Probe& self, std::string_view hook) {
+        if (hook != "OnDestroy") return;
+        self.scene()->Destroy(l);
+        self.object().AddComponent<testing::Quiet>();
+    };
+    scene.Destroy(u);
+    scene.Destroy(p);
+    scene.FlushDestroys();
+
+    const auto& list = o.components();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].get(), &o.transform());
+    EXPECT_EQ(list[1].get(), &q);
+    EXPECT_EQ(list[2].get(), &f);
+    EXPECT_NE(dynamic_cast<testing::Quiet*>(list[3].get()), nullptr);
+    EXPECT_EQ(o.ComponentIndex(f), 2);
+    EXPECT_EQ(scene.PhaseCount(0), 0);
+    EXPECT_EQ(scene.PhaseCount(1), 1);
+    EXPECT_EQ(scene.PhaseCount(2), 0);
+    TakeJournal();
+    runtime_.Frame(0.02f);
+    EXPECT_GT(CountInJournal("O.FixedBase"), 0);
+    EXPECT_EQ(CountInJournal("O.LateOnly"), 0);
+}
+
+TEST_F(LifecycleTest, ClosingTheSceneWhileItsHooksDestroyAndCreateObjects) {
+    Scene& scene = RunEmpty();
+    Probe& a = AddProbe(scene, "A");
+    Probe& b = AddProbe(scene, "B");
+    AddProbe(scene, "B1", &b.object());
+    AddProbe(scene, "B2", &b.object());
+    Probe& c = AddProbe(scene, "C");
+    Ref<SceneObject> b_ref(&b.object());
+    Ref<Probe> c_ref(&c);
+    runtime_.Frame(0.02f);
+    TakeJournal();
+    // The last root goes first: its OnDestroy asks for a root not yet destroyed and a subtree, and
+    // makes a new object, all while the scene is being closed.
+    c.on_hook = [&](Probe& self, std::string_view hook) {
+        if (hook != "OnDestroy") return;
+        self.scene()->Destroy(*b_ref);
+        self.scene()->Destroy(a.object());
+        AddProbe(*self.scene(), "Late", b_ref.get());
+    };
+    b.on_hook = [&](Probe& self, std::string_view hook) {
+        if (hook == "OnDisable") self.scene()->Destroy(*self.object().child(0));
+    };
+    RunEmpty();
+    for (const char* name : {"A", "B", "B1", "B2", "C"}) {
+        EXPECT_EQ(CountInJournal(std::string(name) + ".OnDisable"), 1) << name;
+        EXPECT_EQ(CountInJournal(std::string(name) + ".OnDestroy"), 1) << name;
+    }
+    Entries j = TakeJournal();
+    EXPECT_LT(LastOf(j, "OnDisable"), FirstOf(j, "OnDestroy"));
+    EXPECT_THAT(Of(j, "Late"), IsEmpty()) << "made in a scene that is switched off: never created";
+    EXPECT_EQ(b_ref.get(), nullptr);
+    EXPECT_EQ(c_ref.get(), nullptr);
+}
+
 }  // namespace
 }  // namespace engine
