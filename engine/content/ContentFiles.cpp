@@ -76,9 +76,17 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
         return MakeError(build.string() + ": /: expected {\"scenes\": [\"Name\", ...]}");
     const json& scenes = (*j)["scenes"];
     for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const std::string where = build.string() + ": /scenes/" + std::to_string(i) + ": ";
         if (!scenes[i].is_string() || scenes[i].get_ref<const std::string&>().empty())
-            return MakeError(build.string() + ": /scenes/" + std::to_string(i) + ": expected a scene name");
-        lib->build_list_.push_back(scenes[i].get<std::string>());
+            return MakeError(where + "expected a scene name");
+        const std::string& name = scenes[i].get_ref<const std::string&>();
+        if (!content::IsContentPath(name))
+            return MakeError(
+                where + "\"" + name +
+                "\" is not a scene name (a path inside Scenes/, relative, without \"..\" or empty parts)");
+        if (std::find(lib->build_list_.begin(), lib->build_list_.end(), name) != lib->build_list_.end())
+            return MakeError(where + "\"" + name + "\" is listed twice");
+        lib->build_list_.push_back(name);
     }
     Resources::SetRoot(root / "Resources");
     return lib;
@@ -88,15 +96,23 @@ std::filesystem::path ContentLibrary::ScenePath(std::string_view name) const {
     return root_ / "Scenes" / (std::string(name) + ".json");
 }
 
+Status ContentLibrary::CheckScene(std::string_view name) const {
+    if (std::find(build_list_.begin(), build_list_.end(), name) == build_list_.end())
+        return MakeError("scene \"" + std::string(name) + "\" is not in the build list");
+    // Names were checked when the list was read; a link inside Scenes/ may still lead elsewhere.
+    if (Status inside = content::CheckInside(root_ / "Scenes", std::string(name) + ".json"); !inside)
+        return MakeError("scene \"" + std::string(name) + "\": " + inside.message());
+    return {};
+}
+
 bool ContentLibrary::CanLoad(std::string_view name) const {
-    if (std::find(build_list_.begin(), build_list_.end(), name) == build_list_.end()) return false;
+    if (!CheckScene(name)) return false;
     std::error_code ec;
     return std::filesystem::is_regular_file(ScenePath(name), ec);
 }
 
 Expected<std::unique_ptr<Scene>> ContentLibrary::Load(std::string_view name) {
-    if (std::find(build_list_.begin(), build_list_.end(), name) == build_list_.end())
-        return MakeError("scene \"" + std::string(name) + "\" is not in the build list");
+    if (Status st = CheckScene(name); !st) return MakeError(st.message());
     return LoadSceneFile(ScenePath(name));
 }
 

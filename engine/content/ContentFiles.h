@@ -20,7 +20,8 @@ Expected<std::unique_ptr<Scene>> LoadSceneText(std::string_view text, const std:
 /// A content folder: build.json (the build list), Scenes/<name>.json and Resources/.
 class ContentLibrary : public SceneSource {
 public:
-    /// Reads the build list and points Resources at the folder's Resources.
+    /// Reads the build list and points Resources at the folder's Resources. Scene names are paths
+    /// inside Scenes/ (no absolute paths, no ".."), each listed once.
     static Expected<std::unique_ptr<ContentLibrary>> Open(const std::filesystem::path& root);
 
     const std::vector<std::string>& BuildList() const override { return build_list_; }
@@ -31,6 +32,9 @@ public:
     std::filesystem::path ScenePath(std::string_view name) const;
 
 private:
+    // Listed, and its file inside Scenes/ once links are followed.
+    Status CheckScene(std::string_view name) const;
+
     std::filesystem::path root_;
     std::vector<std::string> build_list_;
 };

@@ -1,5 +1,6 @@
 #include "engine/content/FileReader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -10,10 +11,30 @@ namespace engine::content {
 
 using nlohmann::json;
 
-int NestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
+namespace {
+
+// "line L, column C" of the byte at `offset`, both counted from 1.
+std::string LineColumn(std::string_view text, std::size_t offset) {
+    std::size_t line = 1, column = 1;
+    offset = std::min(offset, text.size());
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Where the first '[' or '{' deeper than `limit` opens (strings skipped), found without recursion
+// before the parser and everything after it have to go that deep; npos when there is none.
+std::size_t TooDeepAt(std::string_view text, int limit) {
+    int depth = 0;
     bool in_string = false, escaped = false;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (in_string) {
             if (escaped)
                 escaped = false;
@@ -23,41 +44,175 @@ int NestingDepth(std::string_view text) {
                 in_string = false;
             continue;
         }
-        if (c == '"')
+        if (c == '"') {
             in_string = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}')
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if (c == ']' || c == '}') {
             --depth;
+        }
     }
-    return deepest;
+    return std::string_view::npos;
+}
+
+// Where the key with document-order number `index` (from 0, over every object) starts. Only asked for
+// keys the parser has already read, so the text up to there is well-formed.
+std::size_t KeyAt(std::string_view text, std::size_t index) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '"') continue;
+        const std::size_t start = i;
+        for (++i; i < text.size() && text[i] != '"'; ++i)
+            if (text[i] == '\\') ++i;
+        std::size_t next = i + 1;
+        while (next < text.size() &&
+               (text[next] == ' ' || text[next] == '\t' || text[next] == '\n' || text[next] == '\r'))
+            ++next;
+        if (next < text.size() && text[next] == ':' && index-- == 0) return start;
+    }
+    return text.size();
+}
+
+std::string PointerPart(std::string_view key) {
+    std::string out = "/";
+    for (char ch : key) {
+        if (ch == '~')
+            out += "~0";
+        else if (ch == '/')
+            out += "~1";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// Builds the document as the parser reads it, refusing a key that an object already has: the library
+// would keep the last one, hiding an author's slip. The parser hands its own faults here as values.
+class DocumentBuilder {
+public:
+    json root;
+
+    struct Fault {
+        std::size_t position = 0;  // bytes read when it was found
+        std::string token;
+        std::string what;
+        int id = 0;
+    };
+    std::optional<Fault> fault;
+    std::optional<std::size_t> duplicate_key;  // document-order number of the repeated key
+    std::string duplicate_pointer;
+
+    bool null() { return Put(nullptr) != nullptr; }
+    bool boolean(bool v) { return Put(v) != nullptr; }
+    bool number_integer(json::number_integer_t v) { return Put(v) != nullptr; }
+    bool number_unsigned(json::number_unsigned_t v) { return Put(v) != nullptr; }
+    bool number_float(json::number_float_t v, const json::string_t&) { return Put(v) != nullptr; }
+    bool string(json::string_t& v) { return Put(std::move(v)) != nullptr; }
+    bool binary(json::binary_t&) { return false; }  // JSON text has no binary values
+    bool start_object(std::size_t) { return Open(json::object()); }
+    bool start_array(std::size_t) { return Open(json::array()); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool key(json::string_t& k) {
+        const std::size_t number = keys_++;
+        Level& top = open_.back();
+        top.key = k;
+        if (top.value->contains(k)) {
+            duplicate_key = number;
+            for (const Level& l : open_)
+                duplicate_pointer +=
+                    l.value->is_object() ? PointerPart(l.key) : "/" + std::to_string(l.value->size() - 1);
+            return false;
+        }
+        slot_ = &(*top.value)[k];
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string& last_token, const json::exception& e) {
+        fault = Fault{position, last_token, e.what(), e.id};
+        return false;
+    }
+
+private:
+    struct Level {
+        json* value;
+        std::string key;  // for an object, the key being read
+    };
+
+    json* Put(json&& v) {
+        if (open_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        json& top = *open_.back().value;
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+    bool Open(json&& container) {
+        json* at = Put(std::move(container));
+        open_.push_back({at, {}});
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+
+    std::vector<Level> open_;
+    json* slot_ = nullptr;
+    std::size_t keys_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> NestedDeeperThan(std::string_view text, int limit) {
+    const std::size_t at = TooDeepAt(text, limit);
+    if (at == std::string_view::npos) return std::nullopt;
+    return LineColumn(text, at);
 }
 
 Expected<json> ParseJson(std::string_view text, const std::string& origin) {
-    if (NestingDepth(text) > kMaxNesting)
-        return MakeError(origin + ": nested more than " + std::to_string(kMaxNesting) + " levels deep");
+    if (const std::size_t at = TooDeepAt(text, kMaxNesting); at != std::string_view::npos)
+        return MakeError(origin + ": " + LineColumn(text, at) + ": nested more than " +
+                         std::to_string(kMaxNesting) + " levels deep");
+    DocumentBuilder doc;
+    bool parsed = false;
     try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // Turn the byte offset into a line and column an author can find.
-        std::size_t line = 1, column = 1;
-        const std::size_t end = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        for (std::size_t i = 0; i < end; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string what = e.what();
-        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        return MakeError(origin + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
-                         ": bad JSON: " + what);
+        parsed = json::sax_parse(text.begin(), text.end(), &doc);
+    } catch (const json::exception& e) {
+        return MakeError(origin + ": bad JSON: " + e.what());
     }
+    if (parsed) return std::move(doc.root);
+    if (doc.duplicate_key) {
+        return MakeError(origin + ": " + LineColumn(text, KeyAt(text, *doc.duplicate_key)) + ": " +
+                         doc.duplicate_pointer + ": a key appears twice in one object");
+    }
+    if (!doc.fault) return MakeError(origin + ": bad JSON");
+    const DocumentBuilder::Fault& f = *doc.fault;
+    if (f.id == 406) {
+        // A number too large for a double: point at where it starts, not where the parser stopped.
+        const std::size_t start = f.position >= f.token.size() ? f.position - f.token.size() : 0;
+        return MakeError(origin + ": " + LineColumn(text, start) + ": bad JSON: the number " + f.token +
+                         " is too large");
+    }
+    // The parser has read the offending character when it reports.
+    std::string what = f.what;
+    if (auto p = what.find("syntax error"); p != std::string::npos)
+        what = what.substr(p);
+    else if (auto q = what.find("] "); q != std::string::npos)
+        what = what.substr(q + 2);
+    return MakeError(origin + ": " + LineColumn(text, f.position > 0 ? f.position - 1 : 0) +
+                     ": bad JSON: " + what);
 }
 
 Expected<std::string> ReadTextFile(const std::filesystem::path& file) {
+    // Only plain files: a folder, a device or a pipe would read as nothing or never end.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return MakeError(file.string() + ": cannot be read");
     std::ifstream in(file, std::ios::binary);
     if (!in) return MakeError(file.string() + ": cannot be read");
     std::ostringstream s;
@@ -66,17 +221,93 @@ Expected<std::string> ReadTextFile(const std::filesystem::path& file) {
     return s.str();
 }
 
+bool IsContentPath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+Status CheckInside(const std::filesystem::path& folder, std::string_view relative) {
+    namespace fs = std::filesystem;
+    // Only a link on the way can lead out (the path has no ".." parts), so the parts are looked at
+    // first and the whole path resolved only when one of them is a link.
+    std::error_code ec;
+    fs::path at = folder;
+    bool link = false;
+    for (std::size_t start = 0; start <= relative.size() && !link;) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        at /= std::string(relative.substr(start, slash - start));
+        const fs::file_status st = fs::symlink_status(at, ec);
+        if (ec || !fs::exists(st)) return {};
+        link = fs::is_symlink(st);
+        start = slash + 1;
+    }
+    if (!link) return {};
+    const fs::path file = folder / std::string(relative);
+    fs::path base = fs::weakly_canonical(folder, ec);
+    if (ec) return MakeError(folder.string() + ": cannot be resolved (" + ec.message() + ")");
+    const fs::path real = fs::weakly_canonical(file, ec);
+    if (ec) return MakeError(file.string() + ": cannot be resolved (" + ec.message() + ")");
+    if (!base.has_filename()) base = base.parent_path();
+    auto b = base.begin();
+    for (auto r = real.begin(); b != base.end(); ++b, ++r) {
+        if (r == real.end() || *r != *b) break;
+    }
+    if (b != base.end()) return MakeError(file.string() + ": leads outside " + folder.string());
+    return {};
+}
+
 void FileReader::DeferObjectRef(std::string path, std::string location,
                                 std::function<Status(SceneObject&)> bind) {
     deferred_.push_back({std::move(path), std::move(location), std::move(bind)});
 }
 
+void FileReader::NoteFailedLoad(const std::string& message, LoadFault kind) {
+    failed_load_ = FailedLoad{message, Location(), kind};
+}
+
+int FileReader::Depth() const {
+    const std::string at = Location();
+    return at == "/" ? 0 : static_cast<int>(std::count(at.begin(), at.end(), '/'));
+}
+
 Expected<Asset*> FileReader::LoadAsset(std::string_view path) {
-    return Resources::LoadAsset(path);
+    LoadFault kind = LoadFault::Reference;
+    auto a = Resources::LoadAsset(path, kind, Depth());
+    if (!a) NoteFailedLoad(a.message(), kind);
+    return a;
 }
 
 Expected<const SceneObject*> FileReader::LoadTemplate(std::string_view path) {
-    return Resources::LoadTemplate(path);
+    LoadFault kind = LoadFault::Reference;
+    auto t = Resources::LoadTemplate(path, kind, Depth());
+    if (!t) NoteFailedLoad(t.message(), kind);
+    return t;
+}
+
+Status FileReader::ReferToTemplate(std::string_view path, const SceneObject*& out) {
+    LoadFault kind = LoadFault::Reference;
+    Status st = Resources::ReferToTemplate(path, out, kind, Depth());
+    if (!st) NoteFailedLoad(st.message(), kind);
+    return st;
+}
+
+Error FileReader::InFile(const Status& status) const {
+    if (failed_load_ && failed_load_->kind != LoadFault::Reference &&
+        status.message() == failed_load_->location + ": " + failed_load_->message) {
+        // A chain already names every file on it; the file that started it adds where it did.
+        if (failed_load_->kind == LoadFault::Chain && resource_) return MakeError(failed_load_->message);
+        return MakeError(failed_load_->message + "; used by " + origin_ + " at " + failed_load_->location);
+    }
+    return MakeError(origin_ + ": " + status.message());
 }
 
 Status FileReader::RefuseReferences() const {
@@ -85,9 +316,22 @@ Status FileReader::RefuseReferences() const {
     return {};
 }
 
+namespace {
+// An object's path in a content file starts at the top level and names each object on the way:
+// "/Guard/Greeting". The lookup itself would also take "Guard//Greeting/"; one way of writing keeps
+// files greppable and comparable.
+bool IsObjectPath(std::string_view path) {
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
+    return path.find("//") == std::string_view::npos;
+}
+}  // namespace
+
 Status FileReader::ResolveReferences(Scene& scene) {
     if (!objects_allowed_) return RefuseReferences();
     for (Deferred& d : deferred_) {
+        if (!IsObjectPath(d.path))
+            return MakeError(d.location + ": \"" + d.path +
+                             "\" is not an object path (written from the top level: \"/Name/Child\")");
         SceneObject* target = scene.Find(d.path);
         if (!target) return MakeError(d.location + ": no object at \"" + d.path + "\"");
         if (Status st = d.bind(*target); !st) return MakeError(d.location + ": " + st.message());
@@ -137,6 +381,21 @@ Status FileReader::ReadComponent(const json& j, SceneObject& object) {
     return ReadFields(*type, static_cast<void*>(&c), j, "$type");
 }
 
+namespace {
+int ObjectDepth(const SceneObject* o) {
+    int depth = 0;
+    for (; o; o = o->parent())
+        ++depth;
+    return depth;
+}
+int Height(const SceneObject& o) {
+    int below = 0;
+    for (const auto& c : o.children())
+        below = std::max(below, Height(*c));
+    return below + 1;
+}
+}  // namespace
+
 Status FileReader::BuildObject(const json& j, Scene& scene, SceneObject* parent) {
     if (!j.is_object()) return Fail("expected an object, got " + reflect::JsonKind(j));
     static constexpr std::string_view kKeys[] = {"name",     "active", "tag",        "layer",    "position",
@@ -149,13 +408,20 @@ Status FileReader::BuildObject(const json& j, Scene& scene, SceneObject* parent)
     }
 
     SceneObject* object = nullptr;
+    const int depth = ObjectDepth(parent);
     if (j.contains("template")) {
         Scope s(*this, "template");
         if (!j["template"].is_string()) return Fail("expected a template's resource path");
         auto t = LoadTemplate(j["template"].get_ref<const std::string&>());
         if (!t) return Fail(t.message());
+        if (depth + Height(**t) > kMaxObjectDepth)
+            return Fail("objects nested more than " + std::to_string(kMaxObjectDepth) +
+                        " levels deep, counting the objects of the templates copied");
         object = &scene.Instantiate(**t, parent);
     } else {
+        if (depth + 1 > kMaxObjectDepth)
+            return Fail("objects nested more than " + std::to_string(kMaxObjectDepth) +
+                        " levels deep, counting the objects of the templates copied");
         object = &scene.CreateObject("Object", parent);
     }
 

@@ -14,6 +14,11 @@
 
 namespace engine {
 
+namespace content {
+enum class LoadFault;
+class FileReader;
+}  // namespace content
+
 class Resources {
 public:
     /// The folder that resource paths are relative to (the content's "Resources" folder).
@@ -25,6 +30,14 @@ public:
     static Expected<Asset*> LoadAsset(std::string_view path);
     /// The template at `path`: an object tree that Instantiate copies.
     static Expected<const SceneObject*> LoadTemplate(std::string_view path);
+
+    /// How deep files may refer to files while they load: a scene's template whose asset names a
+    /// dialogue template is three deep. Deeper chains are refused with the chain, as are templates
+    /// that contain a copy of themselves (directly or through other templates) and files that nest
+    /// deeper than content::kMaxNestingAcrossFiles with the files on the way. References are only
+    /// pointers, so files may refer to each other in any cycle: an actor's dialogue template may name
+    /// that actor's definition, which names the template.
+    static constexpr int kMaxFileDepth = 64;
 
     /// The asset at `path` if it is a T; nullptr (and a warning) otherwise.
     template <class T>
@@ -52,9 +65,20 @@ public:
     static void UnloadAllForTests();
 
 private:
+    friend class content::FileReader;
+    // The same, for a file that refers to it from JSON depth `depth`, saying whose fault a failure is
+    // (see content::LoadFault).
+    static Expected<Asset*> LoadAsset(std::string_view path, content::LoadFault& fault, int depth);
+    // `copy`: the template is to be copied, so it must be whole.
+    static Expected<const SceneObject*> LoadTemplate(std::string_view path, content::LoadFault& fault,
+                                                     int depth, bool copy = true);
+    static Status WholeForCopy(std::string_view path);
+    static Status ReferToTemplate(std::string_view path, const SceneObject*& out, content::LoadFault& fault,
+                                  int depth);
+
     static void Warn(const std::string& message);
-    static Expected<Asset*> LoadAssetFile(std::string_view path);
-    static Expected<const SceneObject*> LoadTemplateFile(std::string_view path);
+    static Expected<Asset*> LoadAssetFile(std::string_view path, content::LoadFault& fault);
+    static Expected<const SceneObject*> LoadTemplateFile(std::string_view path, content::LoadFault& fault);
 };
 
 }  // namespace engine

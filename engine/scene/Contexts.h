@@ -28,6 +28,15 @@ public:
     virtual Expected<Asset*> LoadAsset(std::string_view path) = 0;
     /// Loads (or finds) a template: an object tree kept outside every scene, copied by Instantiate.
     virtual Expected<const SceneObject*> LoadTemplate(std::string_view path) = 0;
+    /// Points `out` at a template. Only a copy needs the template whole: a field that merely refers
+    /// to one may name a template that is still being read (one that refers back to itself through
+    /// other files), and `out` is then set once that template is whole.
+    virtual Status ReferToTemplate(std::string_view path, const SceneObject*& out) {
+        auto t = LoadTemplate(path);
+        if (!t) return t.error();
+        out = *t;
+        return {};
+    }
 
     /// The JSON location being read, as a JSON pointer ("/objects/0/components/1/range").
     std::string Location() const;

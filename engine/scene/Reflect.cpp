@@ -63,6 +63,18 @@ std::string JsonKind(const nlohmann::json& j) {
     }
 }
 
+Status ReadFloats(const nlohmann::json& j, float* out, std::size_t n, ReadContext& ctx) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = j[i].get<double>();
+        if (!(std::fabs(d) <= std::numeric_limits<float>::max())) {
+            ReadContext::Scope s(ctx, i);
+            return ctx.Fail(j[i].dump() + " is too large for a float");
+        }
+        out[i] = static_cast<float>(d);
+    }
+    return {};
+}
+
 const Types::EnumInfo* EnumOf(std::type_index type) {
     return Types::FindEnum(type);
 }
@@ -128,16 +140,21 @@ Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, Rea
         if (b.contains("argument")) {
             ReadContext::Scope ks(ctx, "argument");
             const nlohmann::json& a = b["argument"];
-            if (a.is_boolean())
+            if (a.is_boolean()) {
                 e.argument = a.get<bool>();
-            else if (a.is_number_integer())
-                e.argument = a.get<int>();
-            else if (a.is_number())
-                e.argument = a.get<float>();
-            else if (a.is_string())
+            } else if (a.is_number_integer()) {
+                int value = 0;
+                if (Status st = Read(value, a, ctx); !st) return st;
+                e.argument = value;
+            } else if (a.is_number()) {
+                float value = 0;
+                if (Status st = Read(value, a, ctx); !st) return st;
+                e.argument = value;
+            } else if (a.is_string()) {
                 e.argument = a.get<std::string>();
-            else
+            } else {
                 return ctx.Fail("an argument is a boolean, number or string, got " + JsonKind(a));
+            }
             e.has_argument = true;
         }
         ReadContext::Scope ts(ctx, "target");

@@ -89,6 +89,10 @@ void CopyBindings(std::vector<EventBinding>& target, const std::vector<EventBind
 Status ReadObjectRef(const nlohmann::json& j, ReadContext& ctx, std::function<Status(SceneObject&)> bind);
 const Types::EnumInfo* EnumOf(std::type_index type);
 
+/// Reads the first `n` numbers of the array `j` (already checked to hold numbers) into `out`; a number
+/// that a float cannot hold is a fault at its element.
+Status ReadFloats(const nlohmann::json& j, float* out, std::size_t n, ReadContext& ctx);
+
 template <class T>
 std::string TypeName() {
     if constexpr (std::is_same_v<T, bool>)
@@ -147,7 +151,10 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
         out = j.is_number_float() ? static_cast<int>(d) : static_cast<int>(j.get<std::int64_t>());
     } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
         if (!j.is_number()) return ctx.Fail("expected a number, got " + JsonKind(j));
-        out = static_cast<T>(j.get<double>());
+        const double d = j.get<double>();
+        if (std::is_same_v<T, float> && !(std::fabs(d) <= std::numeric_limits<float>::max()))
+            return ctx.Fail(j.dump() + " is too large for a float");
+        out = static_cast<T>(d);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!j.is_string()) return ctx.Fail("expected a string, got " + JsonKind(j));
         out = j.get<std::string>();
@@ -179,9 +186,11 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
         if (!j.is_array() || j.size() != n ||
             !std::all_of(j.begin(), j.end(), [](auto& v) { return v.is_number(); }))
             return ctx.Fail("expected an array of " + std::to_string(n) + " numbers, got " + j.dump());
-        out.x = j[0].template get<float>();
-        out.y = j[1].template get<float>();
-        if constexpr (n == 3) out.z = j[2].template get<float>();
+        float v[n];
+        if (Status st = ReadFloats(j, v, n, ctx); !st) return st;
+        out.x = v[0];
+        out.y = v[1];
+        if constexpr (n == 3) out.z = v[2];
     } else if constexpr (std::is_same_v<T, Quaternion>) {
         if (j.is_object() && j.size() == 1 && j.contains("euler")) {
             Vector3 e;
@@ -193,8 +202,9 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
         if (!j.is_array() || j.size() != 4 ||
             !std::all_of(j.begin(), j.end(), [](auto& v) { return v.is_number(); }))
             return ctx.Fail("expected [x, y, z, w] or {\"euler\": [x, y, z]}, got " + j.dump());
-        out = Quaternion{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()}
-                  .Normalized();
+        float v[4];
+        if (Status st = ReadFloats(j, v, 4, ctx); !st) return st;
+        out = Quaternion{v[0], v[1], v[2], v[3]}.Normalized();
     } else if constexpr (std::is_same_v<T, Color>) {
         if (j.is_string()) {
             auto c = Color::FromHex(j.get_ref<const std::string&>());
@@ -205,8 +215,9 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
         if (!j.is_array() || (j.size() != 3 && j.size() != 4) ||
             !std::all_of(j.begin(), j.end(), [](auto& v) { return v.is_number(); }))
             return ctx.Fail("expected [r, g, b], [r, g, b, a] or \"#RRGGBB\", got " + j.dump());
-        out = Color{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
-                    j.size() == 4 ? j[3].get<float>() : 1.0f};
+        float v[4] = {0, 0, 0, 1};
+        if (Status st = ReadFloats(j, v, j.size(), ctx); !st) return st;
+        out = Color{v[0], v[1], v[2], v[3]};
     } else if constexpr (IsRef<T>::value) {
         using Target = typename IsRef<T>::Target;
         out = nullptr;
@@ -237,9 +248,8 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
         if (j.is_null()) return {};
         if (!j.is_object() || j.size() != 1 || !j.contains("template") || !j["template"].is_string())
             return ctx.Fail("expected {\"template\": \"Folder/name\"} or null, got " + j.dump());
-        auto t = ctx.LoadTemplate(j["template"].get_ref<const std::string&>());
-        if (!t) return ctx.Fail(t.message());
-        out = *t;
+        if (Status st = ctx.ReferToTemplate(j["template"].get_ref<const std::string&>(), out); !st)
+            return ctx.Fail(st.message());
     } else if constexpr (IsVector<T>::value) {
         if (!j.is_array()) return ctx.Fail("expected an array, got " + JsonKind(j));
         out.clear();

@@ -117,6 +117,14 @@ TEST_F(ContentFiles, AssetsLoadOnceByTypeAndFolder) {
     EXPECT_TRUE(engine::Resources::LoadAll<TestAsset>("Nowhere").empty());
 }
 
+// A template skipped by LoadAll (it is not an asset) once stayed refused as a template too.
+TEST_F(ContentFiles, ATemplateSkippedAsAnAssetStillLoadsAsATemplate) {
+    EXPECT_TRUE(engine::Resources::LoadAll<TestAsset>("Templates").empty());
+    auto orb = engine::Resources::LoadTemplate("Templates/Orb");
+    ASSERT_TRUE(orb.ok()) << orb.message();
+    EXPECT_EQ((*orb)->name(), "Orb");
+}
+
 TEST_F(ContentFiles, ResourcePathsStayInsideTheResourceFolder) {
     for (const char* path :
          {"../build", "/etc/passwd", "Data/../Data/alpha", "", "Data//alpha", "Data\\alpha"}) {
@@ -216,9 +224,6 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"missing asset",
               R"({"objects": [{"components": [{"$type": "Probe", "data": {"asset": "Data/none"}}]}]})",
               "/objects/0/components/0/data: no resource \"Data/none\""},
-        Fault{"faulty asset",
-              R"({"objects": [{"components": [{"$type": "Probe", "data": {"asset": "Data/broken"}}]}]})",
-              "/objects/0/components/0/data: "},
         Fault{"unknown bound method",
               R"({"objects": [{"name": "A", "components": [{"$type": "Probe",
                  "onFire": [{"target": {"ref": "/A"}, "component": "Probe", "method": "Nope"}]}]}]})",
@@ -232,7 +237,37 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"too deep",
               "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
               "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]",
-              "nested more than"}),
+              "line 1, column 129: nested more than 128 levels deep"},
+        Fault{"number no double holds", R"({"objects": [{"position": [0, 1e400, 0]}]})",
+              "line 1, column 31: bad JSON: the number 1e400 is too large"},
+        Fault{"key twice", R"({"objects": [{"name": "A", "name": "B"}]})",
+              "line 1, column 28: /objects/0/name: a key appears twice in one object"},
+        Fault{"float field too large",
+              R"({"objects": [{"components": [{"$type": "Probe", "speed": 1e39}]}]})",
+              "/objects/0/components/0/speed: 1e+39 is too large for a float"},
+        Fault{"vector element too large", R"({"objects": [{"position": [0, -1e39, 0]}]})",
+              "/objects/0/position/1: -1e+39 is too large for a float"},
+        Fault{"colour element too large",
+              R"({"objects": [{"components": [{"$type": "Probe", "tint": [1, 1, 1, 1e300]}]}]})",
+              "/objects/0/components/0/tint/3: 1e+300 is too large for a float"},
+        Fault{"bound argument too large",
+              R"({"objects": [{"name": "A", "components": [{"$type": "Probe",
+                 "onFire": [{"target": {"ref": "/A"}, "component": "Probe", "method": "Hit", "argument": 1e300}]}]}]})",
+              "/objects/0/components/0/onFire/0/argument: 1e+300 is too large for a float"},
+        Fault{"bound integer argument too large",
+              R"({"objects": [{"name": "A", "components": [{"$type": "Probe",
+                 "onFire": [{"target": {"ref": "/A"}, "component": "Probe", "method": "Hit", "argument": 4294967296}]}]}]})",
+              "/objects/0/components/0/onFire/0/argument: integer out of range: 4294967296"},
+        Fault{"reference without the leading slash",
+              R"({"objects": [{"name": "A", "components": [{"$type": "Probe", "other": {"ref": "A"}}]}]})",
+              "/objects/0/components/0/other: \"A\" is not an object path"},
+        Fault{
+            "reference with an empty part",
+            R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"$type": "Probe", "other": {"ref": "/A//B"}}]}]})",
+            "/objects/0/components/0/other: \"/A//B\" is not an object path"},
+        Fault{"reference ending in a slash",
+              R"({"objects": [{"name": "A", "components": [{"$type": "Probe", "other": {"ref": "/A/"}}]}]})",
+              "/objects/0/components/0/other: \"/A/\" is not an object path"}),
     [](const ::testing::TestParamInfo<Fault>& info) {
         std::string name = info.param.what;
         for (char& c : name)

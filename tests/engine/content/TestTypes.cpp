@@ -10,7 +10,8 @@ void RegisterTestTypes() {
     engine::RegisterAsset<TestAsset>("TestAsset")
         .Field("id", &TestAsset::id)
         .Field("value", &TestAsset::value)
-        .Field("next", &TestAsset::next);
+        .Field("next", &TestAsset::next)
+        .Field("dialogue", &TestAsset::dialogue);
     engine::RegisterAsset<SpecialAsset, TestAsset>("SpecialAsset").Field("extra", &SpecialAsset::extra);
     engine::RegisterComponent<Probe>("Probe")
         .Field("flag", &Probe::flag)

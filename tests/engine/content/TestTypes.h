@@ -25,6 +25,7 @@ public:
     std::string id;
     int value = 0;
     TestAsset* next = nullptr;
+    const engine::SceneObject* dialogue = nullptr;  // a template, as an actor's dialogue is
     int loaded_calls = 0;
     void OnAssetLoaded() override { ++loaded_calls; }
 };

@@ -16,6 +16,7 @@
 #include "narrative/SaveFormat.h"
 #include "narrative/SaveJson.h"
 #include "nrbf/Nrbf.h"
+#include "tests/support/ChildProcess.h"
 
 namespace Yarnwick {
 namespace {
@@ -200,18 +201,6 @@ TEST(SaveReaders, ReadingAFileComesToWhatReadingItsBytesComesTo) {
     EXPECT_THAT(refused, ::testing::HasSubstr("appears twice"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The save fuzzer's seeds and every input it ever failed on: both readers agree, a record that reads
 // is written and reads back the same, and no file makes a reader ask for memory its bytes cannot
 // justify: each is read in a child process held to 1 GiB of address space (where the address
@@ -226,33 +215,17 @@ TEST(SaveReaders, FuzzFindingsReplayCleanly) {
             ++files;
             std::ifstream in(entry.path(), std::ios::binary);
             const Bytes bytes = Share({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                int code = 0;
-                try {
-                    if (!kSanitized) {
-                        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
-                        setrlimit(RLIMIT_AS, &limit);
-                    }
-                    auto record = SaveFormat::Read(bytes);
-                    const std::string scanned =
-                        record.ok() ? SaveToJson(**record).dump() : "error: " + record.message();
-                    if (scanned != Outcome(SaveFormat::ReadWithDocument(bytes))) code = 1;
-                    if (record.ok() && code == 0 &&
-                        Outcome(SaveFormat::Read(Share(SaveFormat::Write(**record)))) != scanned)
-                        code = 2;
-                } catch (...) {
-                    code = 3;  // out of memory, most likely
-                }
-                _exit(code);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-            EXPECT_EQ(WEXITSTATUS(status), 0)
-                << "1: the readers disagree, 2: a written record reads back otherwise, "
-                   "3: out of memory";
+            const int code = yw_test::RunInChild([&] {
+                auto record = SaveFormat::Read(bytes);
+                const std::string scanned =
+                    record.ok() ? SaveToJson(**record).dump() : "error: " + record.message();
+                if (scanned != Outcome(SaveFormat::ReadWithDocument(bytes))) return 1;
+                if (record.ok() && Outcome(SaveFormat::Read(Share(SaveFormat::Write(**record)))) != scanned)
+                    return 2;
+                return 0;
+            });
+            EXPECT_EQ(code, 0) << "1: the readers disagree, 2: a written record reads back otherwise, "
+                                  "3: out of memory, -1: a crash";
         }
     }
     EXPECT_GT(files, 0);  // the folders were found

@@ -1,0 +1,53 @@
+// Feeds a whole content folder to the loader: build list, scenes, templates and data assets, packed
+// into one input (see tests/engine/content/ContentBundle.h), so that files referring to each other are
+// mutated together. Whatever the files say, loading must not crash, overrun or hang; every refusal
+// names its file and where in it; and a scene loaded twice comes out the same both times.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "apps/demo/DemoComponents.h"
+#include "engine/core/Log.h"
+#include "narrative/NarrativeTypes.h"
+#include "tests/engine/content/ContentBundle.h"
+
+namespace {
+
+std::filesystem::path Folder() {
+    // On a memory file system when there is one: every input is written out as files.
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    return base / ("yw-content-fuzz-" + std::to_string(getpid()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    demo::RegisterDemoTypes();
+    Yarnwick::RegisterNarrativeTypes();
+    engine::Log::SetFallback(nullptr);  // the warnings of files skipped are not what is checked
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::filesystem::path folder = [] {
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(Folder(), ec);
+        });
+        return Folder();
+    }();
+    const std::string_view bundle(reinterpret_cast<const char*>(data), size);
+    const content_test::LoadReport report = content_test::LoadBundle(bundle, folder);
+    if (!report.faults.empty()) {
+        for (const std::string& f : report.faults)
+            std::fprintf(stderr, "%s\n", f.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A content folder packed into one text, so that a fuzzer can mutate a whole library at once and the
+// tests can replay what it found. Each file starts with a line "== <path>" (relative to the content
+// folder: build.json, Scenes/..., Resources/...); its text runs up to the next such line.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace content_test {
+
+struct BundleFile {
+    std::string path;
+    std::string text;
+};
+
+/// The files of a bundle. Paths that could leave the folder, or that are odd enough to trouble the
+/// file system (not [A-Za-z0-9_.-] parts, too long, too deep), are left out, as are files beyond the
+/// first 32.
+std::vector<BundleFile> Unpack(std::string_view bundle);
+/// Every .json file under `folder`, packed.
+std::string Pack(const std::filesystem::path& folder);
+
+/// What loading a bundle came to: one line per scene of the build list and per resource file, "ok" or
+/// the message it was refused with.
+struct LoadReport {
+    std::vector<std::string> outcomes;
+    /// Faults of the loader itself: a refusal that names no file and place, or a scene whose second
+    /// load came out otherwise than the first.
+    std::vector<std::string> faults;
+};
+
+/// Writes the bundle's files into `folder` (emptied first), opens it as the content folder, loads
+/// every scene of its build list twice and every resource file as a template and as an asset. The
+/// component and asset types must be registered by the caller.
+LoadReport LoadBundle(std::string_view bundle, const std::filesystem::path& folder);
+
+/// Whether a refusal names the file and where in it: "<file>.json: /json/pointer: ..." or
+/// "<file>.json: line L, column C: ...".
+bool NamesFileAndPlace(std::string_view message);
+
+}  // namespace content_test
