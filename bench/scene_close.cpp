@@ -128,7 +128,7 @@ void BM_DestroySubtree(benchmark::State& state) {
 
         const auto start = Clock::now();
         running.Destroy(*running.roots().front());
-        running.FlushDestroys();
+        engine::SceneTestAccess::FlushDestroys(running);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (!RegistriesEmpty() || !running.roots().empty() || running.PhaseCount(0) != 0) {
             state.SkipWithError("destroying the subtree left entries in a registry or a list");

@@ -20,8 +20,13 @@ public:
     float trigger_range = 2.0f;
     bool auto_interact_enabled = true;
 
-    engine::Callback<Actor*> onInteract;
-    engine::Callback<Actor*> onNear;
+    engine::Signal<Actor, Actor*> onInteract;
+    engine::Signal<Actor, Actor*> onNear;
+
+    /// `by` (the player, usually) interacts with this actor: raises onInteract.
+    void Interact(Actor* by) { onInteract.Invoke(by); }
+    /// `who` comes within range: raises onNear.
+    void ComeNear(Actor* who) { onNear.Invoke(who); }
 
     /// The events whose trigger_actor is this actor's definition (set on the first frame).
     std::vector<engine::Ref<NarrativeEvent>> events_list;

@@ -11,6 +11,7 @@ namespace Yarnwick {
 class Actor;
 class NarrativeCondition;
 class NarrativeEvent;
+class NarrativeManager;
 
 class DialogueChoice : public engine::Component {
 public:
@@ -19,7 +20,7 @@ public:
     engine::Ref<NarrativeEvent> go_to;
     /// Position of the choice in its line, set when the event builds its lines.
     int choice_index = 0;
-    engine::InspectorEvent<int> onSelect;
+    engine::InspectorEvent<NarrativeManager, int> onSelect;
     /// The condition components on the choice's own object, collected on creation.
     std::vector<engine::Ref<NarrativeCondition>> conditions;
 

@@ -9,6 +9,7 @@
 namespace Yarnwick {
 
 class ActorData;
+class NarrativeManager;
 
 class DialogueMessage : public engine::Component {
 public:
@@ -20,8 +21,8 @@ public:
     float duration = 4.0f;
     /// Seconds the flow waits after the message.
     float pause = 0.0f;
-    engine::InspectorEvent<> onStart;
-    engine::InspectorEvent<> onEnd;
+    engine::InspectorEvent<NarrativeManager> onStart;
+    engine::InspectorEvent<NarrativeManager> onEnd;
 
     /// The text with its codes replaced.
     std::string GetText() const;

@@ -154,7 +154,7 @@ void NarrativeEvent::Start() {
             if (target) {
                 if (NarrativeEvent* other = target->GetComponent<NarrativeEvent>()) {
                     engine::Ref<NarrativeEvent> before(other);
-                    other->onEnd.AddListener(*this, [this, before] {
+                    other->onEnd.Add(*this, [this, before] {
                         NarrativeEvent* o = before.get();
                         Actor* t = o ? o->last_triggerer.get() : nullptr;
                         if (NarrativeManager::IsReady() && AreConditionsMet(t)) Trigger(t);

@@ -21,6 +21,7 @@ class ActorData;
 class NarrativeCondition;
 class NarrativeEffect;
 class NarrativeGroup;
+class NarrativeManager;
 
 class NarrativeEvent : public engine::Component {
 public:
@@ -36,8 +37,8 @@ public:
     bool pause_gameplay = false;
     bool skipable = false;
     std::string comment;
-    engine::InspectorEvent<> onStart;
-    engine::InspectorEvent<> onEnd;
+    engine::InspectorEvent<NarrativeManager> onStart;
+    engine::InspectorEvent<NarrativeManager> onEnd;
 
     // Run time
     /// Starts since the scene was loaded (not saved).

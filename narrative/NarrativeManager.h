@@ -27,22 +27,22 @@ class QuestData;
 
 class NarrativeManager : public engine::Component {
 public:
-    engine::Callback<NarrativeEvent*> onEventStart;
-    engine::Callback<NarrativeEvent*> onEventEnd;
-    engine::Callback<> onRefresh;
-    engine::Callback<NarrativeEventLine*, DialogueMessage*> onDialogueMessageStart;
-    engine::Callback<NarrativeEventLine*, DialogueMessage*> onDialogueMessageEnd;
-    engine::Callback<> onPauseGameplay;
-    engine::Callback<> onUnpauseGameplay;
-    engine::Callback<const std::string&, engine::AudioClip*, float> onPlaySFX;
-    engine::Callback<const std::string&, engine::AudioClip*, float> onPlayMusic;
-    engine::Callback<const std::string&> onStopMusic;
-    engine::Callback<QuestData*> onQuestStart;
-    engine::Callback<QuestData*> onQuestComplete;
-    engine::Callback<QuestData*> onQuestFail;
-    engine::Callback<QuestData*> onQuestCancel;
+    engine::Signal<NarrativeManager, NarrativeEvent*> onEventStart;
+    engine::Signal<NarrativeManager, NarrativeEvent*> onEventEnd;
+    engine::Signal<NarrativeManager> onRefresh;
+    engine::Signal<NarrativeManager, NarrativeEventLine*, DialogueMessage*> onDialogueMessageStart;
+    engine::Signal<NarrativeManager, NarrativeEventLine*, DialogueMessage*> onDialogueMessageEnd;
+    engine::Signal<NarrativeManager> onPauseGameplay;
+    engine::Signal<NarrativeManager> onUnpauseGameplay;
+    engine::Signal<NarrativeManager, const std::string&, engine::AudioClip*, float> onPlaySFX;
+    engine::Signal<NarrativeManager, const std::string&, engine::AudioClip*, float> onPlayMusic;
+    engine::Signal<NarrativeManager, const std::string&> onStopMusic;
+    engine::Signal<NarrativeManager, QuestData*> onQuestStart;
+    engine::Signal<NarrativeManager, QuestData*> onQuestComplete;
+    engine::Signal<NarrativeManager, QuestData*> onQuestFail;
+    engine::Signal<NarrativeManager, QuestData*> onQuestCancel;
     /// Raised in SelectChoice once the choice is taken, before its onSelect (for tools and traces).
-    engine::Callback<NarrativeEventLine*, int> onChoiceSelected;
+    engine::Signal<NarrativeManager, NarrativeEventLine*, int> onChoiceSelected;
     /// Replaces the play-time clock of interval events when set.
     std::function<float()> getTimestamp;
 

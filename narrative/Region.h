@@ -19,8 +19,13 @@ public:
     /// The zone's world-space box.
     engine::Bounds bounds;
 
-    engine::Callback<Actor*> onEnterRegion;
-    engine::Callback<Actor*> onExitRegion;
+    engine::Signal<Region, Actor*> onEnterRegion;
+    engine::Signal<Region, Actor*> onExitRegion;
+
+    /// `actor` entered the zone: raises onEnterRegion.
+    void Enter(Actor* actor) { onEnterRegion.Invoke(actor); }
+    /// `actor` left the zone: raises onExitRegion.
+    void Exit(Actor* actor) { onExitRegion.Invoke(actor); }
 
     /// Strictly inside the box on x and z (height ignored).
     bool IsInsideXZ(engine::Vector3 position) const;

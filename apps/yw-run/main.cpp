@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         if (trace)
             if (Yarnwick::NarrativeManager* m = Yarnwick::NarrativeManager::Get()) tracer.Attach(*m);
     };
-    run.runtime().onSceneLoaded.Add(attach);
+    const engine::Connection attached = run.runtime().onSceneLoaded.Connect(attach);
     run.frame_duration = frame_time;
     if (engine::Status st = run.OpenContent(content); !st) {
         std::fprintf(stderr, "yw-run: %s\n", st.message().c_str());

@@ -1,8 +1,8 @@
 #pragma once
 // An inspector event: a callback whose listeners are bound in content files, each binding naming an
 // object of the scene, a component type on it and a method of that type (with an optional fixed
-// argument). Code may add listeners too. Raising calls the bound methods first, in file order, then
-// the code listeners.
+// argument). Code may connect listeners too, as to a Callback. Raising calls the bound methods first,
+// in file order, then the code listeners.
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -45,18 +45,26 @@ Value ToValue(const A& a) {
 }
 }  // namespace detail
 
-template <class... Args>
+/// `Owner` raises the event (a component raises its own; the story manager raises those of the
+/// events, messages and choices it plays); everyone else binds in content files or connects as to
+/// a Callback.
+template <class Owner, class... Args>
 class InspectorEvent {
 public:
+    using Function = typename Callback<Args...>::Function;
+
     std::vector<EventBinding> bindings;
 
-    ListenerId AddListener(typename Callback<Args...>::Function fn) { return listeners_.Add(std::move(fn)); }
-    ListenerId AddListener(Trackable& owner, typename Callback<Args...>::Function fn) {
-        return listeners_.Add(owner, std::move(fn));
-    }
-    void RemoveListener(ListenerId id) { listeners_.Remove(id); }
+    /// A listener that belongs to `owner` and goes when it dies (see Callback::Add).
+    ListenerId Add(Trackable& owner, Function fn) { return listeners_.Add(owner, std::move(fn)); }
+    /// A listener that lasts as long as the returned connection.
+    Connection Connect(Function fn) { return listeners_.Connect(std::move(fn)); }
+    void Remove(ListenerId id) { listeners_.Remove(id); }
 
     bool HasListeners() const { return !bindings.empty() || listeners_.HasListeners(); }
+
+private:
+    friend Owner;
 
     template <class... A>
     void Invoke(A&&... args) {
@@ -73,13 +81,12 @@ public:
         listeners_.Invoke(args...);
     }
 
-private:
     template <class F, class... R>
     static Value FirstValue(const F& first, const R&...) {
         return detail::ToValue(first);
     }
 
-    Callback<Args...> listeners_;
+    Signal<InspectorEvent, Args...> listeners_;
 };
 
 }  // namespace engine

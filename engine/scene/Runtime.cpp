@@ -27,6 +27,7 @@ Runtime::Runtime() {
 }
 
 Runtime::~Runtime() {
+    replacing_ = true;  // a scene asked for by the closing scene's hooks is dropped with it
     scene_.reset();
     pending_scene_.reset();
     Routines::Clear();
@@ -35,7 +36,7 @@ Runtime::~Runtime() {
 
 void Runtime::SetScene(std::unique_ptr<Scene> scene) {
     has_pending_load_ = false;
-    if (in_frame_) {
+    if (in_frame_ || replacing_) {
         pending_scene_ = std::move(scene);
         has_pending_scene_ = true;
         return;
@@ -44,13 +45,24 @@ void Runtime::SetScene(std::unique_ptr<Scene> scene) {
 }
 
 void Runtime::ReplaceScene(std::unique_ptr<Scene> scene) {
-    // The old scene goes first, so that what it registered is gone before the new one registers.
-    scene_.reset();
-    step_accumulator_ = 0;
-    scene_ = std::move(scene);
-    if (!scene_) return;
-    scene_->Start();
-    onSceneLoaded.Invoke(*scene_);
+    // A change asked for by the closing scene's hooks, the new scene's creation steps or a listener
+    // of its announcement waits here, so no scene is freed while it is still being worked on.
+    replacing_ = true;
+    for (;;) {
+        // The old scene goes first, so that what it registered is gone before the new one registers.
+        std::unique_ptr<Scene> old = std::move(scene_);
+        old.reset();
+        step_accumulator_ = 0;
+        scene_ = std::move(scene);
+        if (scene_) {
+            scene_->Start();
+            onSceneLoaded.Invoke(*scene_);
+        }
+        if (!has_pending_scene_) break;
+        has_pending_scene_ = false;
+        scene = std::move(pending_scene_);
+    }
+    replacing_ = false;
 }
 
 Status Runtime::LoadSceneNow(std::string_view name) {
@@ -92,15 +104,35 @@ bool Runtime::LoadScene(int build_index) {
     return LoadScene(source_->BuildList()[static_cast<std::size_t>(build_index)]);
 }
 
-int Runtime::AddStepHook(StepHook hook) {
-    step_hooks_.push_back(std::make_unique<Hook>(Hook{++next_hook_id_, std::move(hook)}));
+ListenerId Runtime::AddStepHook(Scene& scene, StepHook hook) {
+    auto h = std::make_shared<Hook>();
+    h->id = ++next_hook_id_;
+    h->scene = &scene;
+    h->fn = std::move(hook);
+    step_hooks_.push_back(std::move(h));
     return next_hook_id_;
 }
 
-void Runtime::RemoveStepHook(int id) {
+Connection Runtime::ConnectStepHook(StepHook hook) {
+    auto h = std::make_shared<Hook>();
+    h->id = ++next_hook_id_;
+    h->fn = std::move(hook);
+    step_hooks_.push_back(h);
+    return Connection(h);
+}
+
+void Runtime::RemoveStepHook(ListenerId id) {
     // Marked, not erased: the hook may be running right now. Frame drops it afterwards.
     for (auto& h : step_hooks_)
         if (h->id == id) h->removed = true;
+}
+
+void Runtime::DropStepHooksOf(const Scene& scene) {
+    for (auto& h : step_hooks_)
+        if (h->scene == &scene) {
+            h->removed = true;
+            h->scene = nullptr;  // the address may be reused by a scene made later
+        }
 }
 
 void Runtime::Frame(float frame_duration) {
@@ -118,15 +150,19 @@ void Runtime::Frame(float frame_duration) {
             step_accumulator_ -= step;
             Time::SetInStep(true);
             s->RunFixedUpdates();
-            // Hooks added during a step run from the next step on.
+            // Hooks added during a step run from the next step on. The scene's hooks first (its
+            // simulation), then the process's.
             const std::size_t hooks = step_hooks_.size();
-            for (std::size_t i = 0; i < hooks; ++i) {
-                Hook* h = step_hooks_[i].get();
-                if (!h->removed) h->fn(static_cast<float>(step));
+            for (int pass = 0; pass < 2; ++pass) {
+                for (std::size_t i = 0; i < hooks; ++i) {
+                    Hook* h = step_hooks_[i].get();
+                    const bool wanted = pass == 0 ? h->scene == s : h->scene == nullptr;
+                    if (wanted && !h->removed) h->fn(static_cast<float>(step));
+                }
             }
             Time::SetInStep(false);
         }
-        std::erase_if(step_hooks_, [](const std::unique_ptr<Hook>& h) { return h->removed; });
+        std::erase_if(step_hooks_, [](const std::shared_ptr<Hook>& h) { return h->removed; });
         if (step_accumulator_ < 0) step_accumulator_ = 0;
 
         s->RunUpdates();

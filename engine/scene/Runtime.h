@@ -44,7 +44,9 @@ public:
     /// The running scene (nullptr before the first one).
     Scene* scene() const { return scene_.get(); }
     /// Replaces the running scene and starts the new one: at once between frames, at the end of
-    /// the frame when called during one (a scene is never torn down under its own updates).
+    /// the frame when called during one, and once the scene being started has been started and
+    /// announced when called from its creation steps or an onSceneLoaded listener (a scene is never
+    /// torn down under its own updates, its creation or its announcement).
     void SetScene(std::unique_ptr<Scene> scene);
     /// Loads a scene from the source and runs it as SetScene does; on failure the running scene stays.
     Status LoadSceneNow(std::string_view name);
@@ -60,24 +62,34 @@ public:
     /// Runs one frame of `frame_duration` seconds of real time.
     void Frame(float frame_duration);
 
-    /// Runs after the components' physics step, every physics step, with the step duration.
+    /// Runs after the components' physics step, every physics step, with the step duration. A hook
+    /// added during a step runs from the next step on; one removed during a step does not run again.
     using StepHook = std::function<void(float step)>;
-    int AddStepHook(StepHook hook);
-    void RemoveStepHook(int id);
+    /// A hook of `scene` (the running one or one about to run, such as its physics world's): it
+    /// runs only while that scene runs and goes with it.
+    ListenerId AddStepHook(Scene& scene, StepHook hook);
+    void RemoveStepHook(ListenerId id);
+    /// A hook of the whole process, kept across scene changes for as long as the connection lives.
+    /// Process hooks run after the scene's own.
+    Connection ConnectStepHook(StepHook hook);
 
     /// Game time a single frame may feed into physics steps; a longer frame is cut to this, so a
     /// stall never turns into a burst of steps. 1/3 s by default.
     float max_physics_time_per_frame = 1.0f / 3.0f;
 
     /// Raised after a scene was loaded and started.
-    Callback<Scene&> onSceneLoaded;
+    Signal<Runtime, Scene&> onSceneLoaded;
 
 private:
+    friend class Scene;  // a scene that goes takes its step hooks along
+
     void ReplaceScene(std::unique_ptr<Scene> scene);
+    void DropStepHooksOf(const Scene& scene);
 
     static inline Runtime* instance_ = nullptr;
     Runtime* previous_instance_ = nullptr;
     bool in_frame_ = false;
+    bool replacing_ = false;  // a scene is being closed, started or announced
     std::unique_ptr<Scene> pending_scene_;
     bool has_pending_scene_ = false;
     SceneSource* source_ = nullptr;
@@ -85,13 +97,13 @@ private:
     std::string pending_load_;
     bool has_pending_load_ = false;
     double step_accumulator_ = 0;
-    struct Hook {
-        int id;
+    struct Hook : detail::ListenerState {
+        ListenerId id = 0;
+        const Scene* scene = nullptr;  // none: a process hook
         StepHook fn;
-        bool removed = false;
     };
-    std::vector<std::unique_ptr<Hook>> step_hooks_;
-    int next_hook_id_ = 0;
+    std::vector<std::shared_ptr<Hook>> step_hooks_;
+    ListenerId next_hook_id_ = 0;
 };
 
 /// The running scene, or nullptr.

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Contexts.h"
 #include "engine/scene/Routine.h"
+#include "engine/scene/Runtime.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
@@ -22,6 +23,7 @@ Scene::~Scene() {
     while (!root_->children_.empty())
         DestroyNow(*root_->children_.back());
     FlushDestroys();
+    if (Runtime* runtime = Runtime::Get()) runtime->DropStepHooksOf(*this);
 }
 
 void Scene::Attach(std::unique_ptr<SceneObject> tree, SceneObject* parent) {
@@ -166,28 +168,70 @@ void ForEachInTree(SceneObject& o, const F& f) {
 }  // namespace
 
 void Scene::DestroyNow(SceneObject& object) {
-    // Switched off (OnDisable, routines stopped), then OnDestroy on everything that was created,
-    // then every handle released so references read as none, then freed.
-    object.SetActiveInHierarchyRecursive(false);
-    ForEachInTree(object, [](SceneObject& o) {
+    // The doomed tree is the one under `object` now, before any hook runs: whatever the hooks then
+    // do to the tree, each member is switched off (OnDisable, routines stopped), gets OnDestroy and
+    // goes, even one a hook moved out, and nothing is walked twice or skipped. Objects that hooks
+    // add or move into the doomed tree meanwhile go with it, after their own hooks. Then every
+    // handle is released, so references read as none, and the tree is freed.
+    std::vector<Ref<SceneObject>> doomed;
+    ForEachInTree(object, [&doomed](SceneObject& o) {
+        o.dying_ = true;
         o.pending_destroy_ = true;
-        for (std::size_t i = 0; i < o.components_.size(); ++i) {
-            Component& c = *o.components_[i];
-            Routines::StopAll(c);
-            c.destroying_ = true;
-            if (c.awake_ && c.alive()) c.OnDestroy();
-        }
+        doomed.emplace_back(&o);
     });
-    ForEachInTree(object, [this](SceneObject& o) {
-        for (auto& c : o.components_) {
+    std::size_t hooked = 0;
+    while (hooked < doomed.size()) {
+        const std::size_t from = hooked;
+        hooked = doomed.size();
+        const std::uint64_t changes = SceneObject::tree_changes_;
+        // A dying object cannot be active, wherever a hook has put it.
+        for (std::size_t i = from; i < hooked; ++i)
+            if (SceneObject* o = doomed[i].get()) o->SetActiveInHierarchyRecursive(false);
+        for (std::size_t i = from; i < hooked; ++i) {
+            SceneObject* o = doomed[i].get();
+            if (!o) continue;
+            for (std::size_t k = 0; k < o->components_.size(); ++k) {
+                Component& c = *o->components_[k];
+                Routines::StopAll(c);
+                c.destroying_ = true;
+                if (c.awake_ && c.alive()) c.OnDestroy();
+            }
+        }
+        // Newcomers: children added or moved under a dying object by the hooks above (when they
+        // changed any tree at all).
+        if (changes == SceneObject::tree_changes_) break;
+        for (std::size_t i = 0; i < hooked; ++i) {
+            SceneObject* o = doomed[i].get();
+            if (!o) continue;
+            ForEachInTree(*o, [&doomed](SceneObject& d) {
+                if (d.dying_) return;
+                d.dying_ = true;
+                d.pending_destroy_ = true;
+                doomed.emplace_back(&d);
+            });
+        }
+    }
+    // Every handle goes before anything is freed, so no destructor sees a half-released tree. No
+    // hook runs from here on, so the members stay where they are.
+    std::vector<SceneObject*> members;
+    members.reserve(doomed.size());
+    for (const Ref<SceneObject>& r : doomed)
+        if (SceneObject* o = r.get()) members.push_back(o);
+    for (SceneObject* o : members) {
+        for (auto& c : o->components_) {
             if (c->start_slot_ >= 0) first_frame_[static_cast<std::size_t>(c->start_slot_)] = nullptr;
             c->start_slot_ = -1;
             RemoveFromPhases(*c);
             c->ReleaseHandle();
         }
-        o.ReleaseHandle();
-    });
-    std::unique_ptr<SceneObject> owned = object.Detach();
+        o->ReleaseHandle();
+    }
+    // The doomed tree is cut from the scene where a member's parent lives on: at `object`, and
+    // wherever hooks moved members out to. Those cuts are found first, as freeing one frees the
+    // members below it.
+    std::erase_if(members, [](const SceneObject* o) { return !o->parent_ || o->parent_->dying_; });
+    for (SceneObject* o : members)
+        std::unique_ptr<SceneObject> owned = o->Detach();
 }
 
 void Scene::DestroyComponentNow(Component& component) {

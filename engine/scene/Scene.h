@@ -41,8 +41,6 @@ public:
     void Destroy(SceneObject& object);
     /// Removes the component at the end of the frame. A transform cannot be removed.
     void Destroy(Component& component);
-    /// Runs the pending destroys now (the frame loop does this at the end of a frame).
-    void FlushDestroys();
 
     /// The scene's top-level objects, in order.
     const std::vector<std::unique_ptr<SceneObject>>& roots() const { return root_->children(); }
@@ -79,9 +77,25 @@ public:
     /// Number of components waiting in each update list (for tests and statistics).
     int PhaseCount(int phase) const;
 
+    // A subsystem that lives as long as the scene (its physics world). The subsystem makes it on first
+    // use; it goes after every object of the scene, so their OnDisable can still reach it.
+    class Service {
+    public:
+        virtual ~Service() = default;
+    };
+    Service* service() const { return service_.get(); }
+    void SetService(std::unique_ptr<Service> service) { service_ = std::move(service); }
+
 private:
     friend class SceneObject;
     friend class Component;
+
+    // Pending destroys run at the end of the frame only, when no component of the scene is
+    // running: the frame loop runs them, and code that drives a scene without one goes through
+    // SceneTestAccess.
+    friend class Runtime;
+    friend struct SceneTestAccess;
+    void FlushDestroys();
 
     void ObjectActivated(SceneObject& object);
     void ObjectDeactivated(SceneObject& object);
@@ -110,6 +124,13 @@ private:
     std::vector<Component*> first_frame_;
     std::vector<Ref<SceneObject>> pending_objects_;
     std::vector<Ref<Component>> pending_components_;
+    std::unique_ptr<Service> service_;
+};
+
+/// For tests and benchmarks that drive a scene without the frame loop, between frames.
+struct SceneTestAccess {
+    /// What the end of a frame does: runs the pending destroys.
+    static void FlushDestroys(Scene& scene) { scene.FlushDestroys(); }
 };
 
 }  // namespace engine

@@ -44,11 +44,15 @@ void SceneObject::SetSiblingIndex(int index) {
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(from));
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(to), std::move(self));
     parent_->RenumberChildren(std::min(from, to));
+    ++parent_->children_version_;
+    ++tree_changes_;
 }
 
 void SceneObject::AppendChild(std::unique_ptr<SceneObject> child) {
     child->index_in_parent_ = children_.size();
     children_.push_back(std::move(child));
+    ++children_version_;
+    ++tree_changes_;
 }
 
 void SceneObject::RenumberChildren(std::size_t from) {
@@ -70,6 +74,8 @@ std::unique_ptr<SceneObject> SceneObject::Detach() {
     // The siblings after it move up one, as the list's own erase moves them.
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(at));
     parent_->RenumberChildren(at);
+    ++parent_->children_version_;
+    ++tree_changes_;
     parent_ = nullptr;
     index_in_parent_ = 0;
     return self;
@@ -166,16 +172,22 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::SetActiveInHierarchyRecursive(bool parent_active) {
-    const bool now = parent_active && active_self_ && scene_ != nullptr && alive();
+    const bool now = parent_active && active_self_ && scene_ != nullptr && alive() && !dying_;
     if (now == active_in_hierarchy_) return;
     active_in_hierarchy_ = now;
     if (now)
         scene_->ObjectActivated(*this);
     else if (scene_)
         scene_->ObjectDeactivated(*this);
-    // Indices, not iterators: a lifecycle hook may add or move children.
-    for (std::size_t i = 0; i < children_.size(); ++i)
+    // A hook may add, move or reorder children, this object's state included, while the walk is
+    // under way. Bringing a child to the state asked for does nothing when it is there already, so
+    // after a change to the list the walk starts over: nothing is skipped, nothing is called twice,
+    // and a walk the tree does not change costs what a plain loop does.
+    for (std::size_t i = 0; i < children_.size();) {
+        const std::uint32_t version = children_version_;
         children_[i]->SetActiveInHierarchyRecursive(active_in_hierarchy_);
+        i = version == children_version_ ? i + 1 : 0;
+    }
 }
 
 void SceneObject::SetSceneRecursive(Scene* scene) {

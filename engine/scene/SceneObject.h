@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: a node of the scene tree with a name, tag, layer, active flag, a transform and
 // components. It owns its components and its children (kept in order).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,12 @@ private:
     bool pending_destroy_ = false;
     bool is_scene_root_ = false;       // the hidden root that holds a scene's top-level objects
     bool squeeze_components_ = false;  // destroyed components wait in components_ to be dropped
+    bool dying_ = false;               // in a tree being destroyed right now: never active again
+    // Counts changes to children_, so that a walk can tell that a hook changed the list under it.
+    std::uint32_t children_version_ = 0;
+    // Counts changes to any object's children, so that destruction can tell that its hooks changed
+    // no tree at all (and need not look for objects they added to the doomed one).
+    static inline std::uint64_t tree_changes_ = 0;
     Scene* scene_ = nullptr;
     SceneObject* parent_ = nullptr;
     // Position in parent_->children_, kept current by every change to that list, so that leaving it

@@ -70,7 +70,7 @@ TEST_F(ContentFiles, ReadsEveryKindOfField) {
     EXPECT_EQ(p.prefab->name(), "Orb");
 
     // The bound methods run in file order: the event's argument, then the fixed one.
-    p.onFire.Invoke(5);
+    p.Fire(5);
     EXPECT_EQ(spoke->GetComponent<Probe>()->hits, (std::vector<int>{5, 40}));
 
     EXPECT_FALSE(spoke->active_self());

@@ -53,10 +53,11 @@ public:
     std::vector<Range> ranges;
     TestAsset* data = nullptr;
     const engine::SceneObject* prefab = nullptr;
-    engine::InspectorEvent<int> onFire;
+    engine::InspectorEvent<Probe, int> onFire;
 
     std::vector<int> hits;
     void Hit(int amount) { hits.push_back(amount); }
+    void Fire(int amount) { onFire.Invoke(amount); }
 
     static inline int awake_count = 0;
     void Awake() override { ++awake_count; }

@@ -15,6 +15,21 @@ using Journal = std::vector<std::string>;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+struct Owner : Trackable {
+    void Release() { ReleaseHandle(); }
+};
+
+/// A class that owns a callback: only it raises; tests connect through `cb` as any other code.
+template <class... A>
+struct Host {
+    Signal<Host, A...> cb;
+    Owner listener;  // owns the listeners the tests add
+    void Raise(A... a) { cb.Invoke(a...); }
+    void Clear() { cb.RemoveAll(); }
+    ListenerId Listen(typename Callback<A...>::Function fn) { return cb.Add(listener, std::move(fn)); }
+};
+using IntHost = Host<int>;
+
 // A listener that writes its name and the raised number.
 Callback<int>::Function Writer(Journal& log, std::string name) {
     return [&log, name](int n) { log.push_back(name + std::to_string(n)); };
@@ -22,7 +37,7 @@ Callback<int>::Function Writer(Journal& log, std::string name) {
 
 struct RaiseCase {
     const char* name;
-    std::function<void(Callback<int>&, Journal&)> setup;
+    std::function<void(IntHost&, Journal&)> setup;
     Journal first;   // what a raise with 1 writes
     Journal second;  // what a following raise with 2 writes
 };
@@ -30,158 +45,155 @@ struct RaiseCase {
 class CallbackRaiseTest : public ::testing::TestWithParam<RaiseCase> {};
 
 TEST_P(CallbackRaiseTest, RaisesOverTheListenersPresentWhenItBegan) {
-    Callback<int> callback;
+    IntHost host;
     Journal log;
-    GetParam().setup(callback, log);
-    callback.Invoke(1);
+    GetParam().setup(host, log);
+    host.Raise(1);
     EXPECT_EQ(log, GetParam().first);
     log.clear();
-    callback.Invoke(2);
+    host.Raise(2);
     EXPECT_EQ(log, GetParam().second);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CallbackRaiseTest,
     ::testing::Values(RaiseCase{"InOrderAdded",
-                                [](Callback<int>& cb, Journal& log) {
-                                    cb.Add(Writer(log, "A"));
-                                    cb.Add(Writer(log, "B"));
-                                    cb.Add(Writer(log, "C"));
+                                [](IntHost& h, Journal& log) {
+                                    h.Listen(Writer(log, "A"));
+                                    h.Listen(Writer(log, "B"));
+                                    h.Listen(Writer(log, "C"));
                                 },
                                 {"A1", "B1", "C1"},
                                 {"A2", "B2", "C2"}},
                       RaiseCase{"ListenerAddsAListener",
-                                [](Callback<int>& cb, Journal& log) {
+                                [](IntHost& h, Journal& log) {
                                     auto added = std::make_shared<bool>(false);
-                                    cb.Add([&cb, &log, added](int n) {
+                                    h.Listen([&h, &log, added](int n) {
                                         log.push_back("A" + std::to_string(n));
-                                        if (!*added) cb.Add(Writer(log, "D"));
+                                        if (!*added) h.Listen(Writer(log, "D"));
                                         *added = true;
                                     });
-                                    cb.Add(Writer(log, "B"));
+                                    h.Listen(Writer(log, "B"));
                                 },
                                 {"A1", "B1"},
                                 {"A2", "B2", "D2"}},
                       RaiseCase{"ListenerRemovesALaterOne",
-                                [](Callback<int>& cb, Journal& log) {
+                                [](IntHost& h, Journal& log) {
                                     auto later = std::make_shared<ListenerId>(0);
-                                    cb.Add([&cb, &log, later](int n) {
+                                    h.Listen([&h, &log, later](int n) {
                                         log.push_back("A" + std::to_string(n));
-                                        cb.Remove(*later);
+                                        h.cb.Remove(*later);
                                     });
-                                    cb.Add(Writer(log, "B"));
-                                    *later = cb.Add(Writer(log, "C"));
+                                    h.Listen(Writer(log, "B"));
+                                    *later = h.Listen(Writer(log, "C"));
                                 },
                                 {"A1", "B1"},
                                 {"A2", "B2"}},
                       RaiseCase{"ListenerRemovesItself",
-                                [](Callback<int>& cb, Journal& log) {
+                                [](IntHost& h, Journal& log) {
                                     auto self = std::make_shared<ListenerId>(0);
-                                    *self = cb.Add([&cb, &log, self](int n) {
+                                    *self = h.Listen([&h, &log, self](int n) {
                                         log.push_back("A" + std::to_string(n));
-                                        cb.Remove(*self);
+                                        h.cb.Remove(*self);
                                         log.push_back(
                                             "A still here");  // the running listener is not freed under it
                                     });
-                                    cb.Add(Writer(log, "B"));
+                                    h.Listen(Writer(log, "B"));
                                 },
                                 {"A1", "A still here", "B1"},
                                 {"B2"}},
                       RaiseCase{"ListenerRemovesAnEarlierOne",
-                                [](Callback<int>& cb, Journal& log) {
-                                    const ListenerId a = cb.Add(Writer(log, "A"));
-                                    cb.Add([&cb, &log, a](int n) {
+                                [](IntHost& h, Journal& log) {
+                                    const ListenerId a = h.Listen(Writer(log, "A"));
+                                    h.Listen([&h, &log, a](int n) {
                                         log.push_back("B" + std::to_string(n));
-                                        cb.Remove(a);
+                                        h.cb.Remove(a);
                                     });
-                                    cb.Add(Writer(log, "C"));
+                                    h.Listen(Writer(log, "C"));
                                 },
                                 {"A1", "B1", "C1"},
                                 {"B2", "C2"}},
                       RaiseCase{"ListenerReentersTheRaise",
-                                [](Callback<int>& cb, Journal& log) {
-                                    cb.Add(Writer(log, "A"));
-                                    cb.Add([&cb, &log](int n) {
+                                [](IntHost& h, Journal& log) {
+                                    h.Listen(Writer(log, "A"));
+                                    h.Listen([&h, &log](int n) {
                                         log.push_back("B" + std::to_string(n));
-                                        if (n < 10) cb.Invoke(n + 10);
+                                        if (n < 10) h.Raise(n + 10);
                                     });
-                                    cb.Add(Writer(log, "C"));
+                                    h.Listen(Writer(log, "C"));
                                 },
                                 {"A1", "B1", "A11", "B11", "C11", "C1"},
                                 {"A2", "B2", "A12", "B12", "C12", "C2"}},
                       // The inner raise starts after D was added, so it reaches D; the outer one does not.
                       RaiseCase{"ReenteredRaiseSeesAListenerAddedBeforeIt",
-                                [](Callback<int>& cb, Journal& log) {
+                                [](IntHost& h, Journal& log) {
                                     auto added = std::make_shared<bool>(false);
-                                    cb.Add([&cb, &log, added](int n) {
+                                    h.Listen([&h, &log, added](int n) {
                                         log.push_back("A" + std::to_string(n));
-                                        if (!*added) cb.Add(Writer(log, "D"));
+                                        if (!*added) h.Listen(Writer(log, "D"));
                                         *added = true;
                                     });
-                                    cb.Add([&cb, &log](int n) {
+                                    h.Listen([&h, &log](int n) {
                                         log.push_back("B" + std::to_string(n));
-                                        if (n == 1) cb.Invoke(11);
+                                        if (n == 1) h.Raise(11);
                                     });
-                                    cb.Add(Writer(log, "C"));
+                                    h.Listen(Writer(log, "C"));
                                 },
                                 {"A1", "B1", "A11", "B11", "C11", "D11", "C1"},
                                 {"A2", "B2", "C2", "D2"}},
                       RaiseCase{"ListenerRemovesEveryone",
-                                [](Callback<int>& cb, Journal& log) {
-                                    cb.Add([&cb, &log](int n) {
+                                [](IntHost& h, Journal& log) {
+                                    h.Listen([&h, &log](int n) {
                                         log.push_back("A" + std::to_string(n));
-                                        cb.RemoveAll();
+                                        h.Clear();
                                     });
-                                    cb.Add(Writer(log, "B"));
+                                    h.Listen(Writer(log, "B"));
                                 },
                                 {"A1"},
                                 {}}),
     [](const ::testing::TestParamInfo<RaiseCase>& info) { return std::string(info.param.name); });
 
-struct Owner : Trackable {
-    void Release() { ReleaseHandle(); }
-};
-
 TEST(CallbackTest, OwnerBoundListenerIsSkippedOnceTheOwnerIsDestroyed) {
-    Callback<int> callback;
+    IntHost host;
     Journal log;
     auto owner = std::make_unique<Owner>();
-    callback.Add(*owner, Writer(log, "owned"));
-    callback.Add(Writer(log, "free"));
-    EXPECT_EQ(callback.ListenerCount(), 2);
+    host.cb.Add(*owner, Writer(log, "owned"));
+    host.Listen(Writer(log, "kept"));
+    EXPECT_EQ(host.cb.ListenerCount(), 2);
 
-    callback.Invoke(1);
+    host.Raise(1);
     owner.reset();
-    EXPECT_EQ(callback.ListenerCount(), 1);
-    callback.Invoke(2);
-    EXPECT_THAT(log, ElementsAre("owned1", "free1", "free2"));
+    EXPECT_EQ(host.cb.ListenerCount(), 1);
+    host.Raise(2);
+    EXPECT_THAT(log, ElementsAre("owned1", "kept1", "kept2"));
 }
 
 TEST(CallbackTest, OwnerDestroyedDuringARaiseIsSkippedInThatRaise) {
-    Callback<int> callback;
+    IntHost host;
     Journal log;
     Owner owner;
-    callback.Add([&](int) { owner.Release(); });
-    callback.Add(owner, Writer(log, "owned"));
-    callback.Invoke(1);
+    host.Listen([&](int) { owner.Release(); });
+    host.cb.Add(owner, Writer(log, "owned"));
+    host.Raise(1);
     EXPECT_THAT(log, IsEmpty());
-    EXPECT_EQ(callback.ListenerCount(), 1);
+    EXPECT_EQ(host.cb.ListenerCount(), 1);
 }
 
 TEST(CallbackTest, HasListenersFollowsAddAndRemove) {
-    Callback<> callback;
+    Host<> host;
+    Callback<>& callback = host.cb;
     EXPECT_FALSE(callback.HasListeners());
-    callback.Invoke();  // nothing to call: does nothing
+    host.Raise();  // nothing to call: does nothing
 
     int calls = 0;
-    const ListenerId a = callback.Add([&] { ++calls; });
-    const ListenerId b = callback.Add([&] { ++calls; });
+    const ListenerId a = host.Listen([&] { ++calls; });
+    const ListenerId b = host.Listen([&] { ++calls; });
     EXPECT_NE(a, b);
     EXPECT_TRUE(callback.HasListeners());
     callback.Remove(a);
     EXPECT_TRUE(callback.HasListeners());
     callback.Remove(12345);  // unknown ids are ignored
-    callback.Invoke();
+    host.Raise();
     EXPECT_EQ(calls, 1);
     callback.Remove(b);
     EXPECT_FALSE(callback.HasListeners());
@@ -190,35 +202,87 @@ TEST(CallbackTest, HasListenersFollowsAddAndRemove) {
     gone.Release();
     callback.Add(gone, [&] { ++calls; });
     EXPECT_FALSE(callback.HasListeners()) << "a listener of a destroyed owner never counts";
-    callback.Invoke();
+    host.Raise();
     EXPECT_EQ(calls, 1);
 }
 
 TEST(CallbackTest, PassesArgumentsToEveryListener) {
-    Callback<const std::string&, int> callback;
+    Host<const std::string&, int> host;
     Journal log;
-    callback.Add([&](const std::string& s, int n) { log.push_back(s + "=" + std::to_string(n)); });
-    callback.Add([&](const std::string& s, int n) { log.push_back(std::to_string(n) + "=" + s); });
+    host.Listen([&](const std::string& s, int n) { log.push_back(s + "=" + std::to_string(n)); });
+    host.Listen([&](const std::string& s, int n) { log.push_back(std::to_string(n) + "=" + s); });
     const std::string text = "x";
-    callback.Invoke(text, 3);
+    host.Raise(text, 3);
     EXPECT_THAT(log, ElementsAre("x=3", "3=x"));
+}
+
+TEST(CallbackTest, AConnectionListensForAsLongAsItLives) {
+    IntHost host;
+    Journal log;
+    {
+        Connection a = host.cb.Connect(Writer(log, "a"));
+        Connection moved;
+        {
+            Connection b = host.cb.Connect(Writer(log, "b"));
+            EXPECT_TRUE(b.connected());
+            moved = std::move(b);
+            EXPECT_FALSE(b.connected());  // NOLINT(bugprone-use-after-move): a moved-from connection is empty
+        }
+        EXPECT_EQ(host.cb.ListenerCount(), 2) << "the listener went along with the move";
+        host.Raise(1);
+        moved.Disconnect();
+        EXPECT_FALSE(moved.connected());
+        host.Raise(2);
+        moved = host.cb.Connect(Writer(log, "c"));
+        host.Raise(3);
+    }
+    EXPECT_FALSE(host.cb.HasListeners());
+    host.Raise(4);
+    EXPECT_THAT(log, ElementsAre("a1", "b1", "a2", "a3", "c3"));
+}
+
+TEST(CallbackTest, AConnectionMayOutliveItsCallbackAndEndDuringARaise) {
+    Journal log;
+    Connection survivor;
+    {
+        IntHost host;
+        Connection later;
+        survivor = host.cb.Connect([&](int n) {
+            log.push_back("first" + std::to_string(n));
+            later.Disconnect();  // not called in this raise any more
+        });
+        later = host.cb.Connect(Writer(log, "later"));
+        host.Raise(1);
+        EXPECT_EQ(host.cb.ListenerCount(), 1);
+    }
+    EXPECT_FALSE(survivor.connected()) << "its callback is gone";
+    survivor.Disconnect();  // harmless
+    EXPECT_THAT(log, ElementsAre("first1"));
+}
+
+// Others may connect, but only the owner raises, and there is no listener without a lifetime.
+template <class S>
+concept RaisableFromOutside = requires(S& s) { s.Invoke(1); };
+template <class S>
+concept ClearableFromOutside = requires(S& s) { s.RemoveAll(); };
+template <class C>
+concept TakesAListenerWithoutOwner = requires(C& c, typename C::Function f) { c.Add(f); };
+static_assert(!RaisableFromOutside<Signal<IntHost, int>>);
+static_assert(!RaisableFromOutside<Callback<int>>);
+static_assert(!ClearableFromOutside<Signal<IntHost, int>>);
+static_assert(!TakesAListenerWithoutOwner<Callback<int>>);
+
+TEST(CallbackObserver, RunsButDoesNotCountAsListener) {
+    Host<> host;
+    Owner owner;
+    int seen = 0;
+    host.cb.AddObserver(owner, [&] { ++seen; });
+    EXPECT_FALSE(host.cb.HasListeners());
+    host.Raise();
+    EXPECT_EQ(seen, 1);
+    host.Listen([] {});
+    EXPECT_TRUE(host.cb.HasListeners());
 }
 
 }  // namespace
 }  // namespace engine
-
-namespace {
-class Owner : public engine::Trackable {};
-
-TEST(CallbackObserver, RunsButDoesNotCountAsListener) {
-    engine::Callback<> cb;
-    Owner owner;
-    int seen = 0;
-    cb.AddObserver(owner, [&] { ++seen; });
-    EXPECT_FALSE(cb.HasListeners());
-    cb.Invoke();
-    EXPECT_EQ(seen, 1);
-    cb.Add([] {});
-    EXPECT_TRUE(cb.HasListeners());
-}
-}  // namespace

@@ -131,7 +131,7 @@ TEST_F(HierarchyTest, SiblingIndexFollowsEveryChangeToTheList) {
     for (const auto& [what, step] : steps) {
         SCOPED_TRACE(what);
         step();
-        scene.FlushDestroys();
+        engine::SceneTestAccess::FlushDestroys(scene);
         ExpectSiblingIndices(scene.roots());
     }
     EXPECT_THAT(NamesOf(scene.roots()), ElementsAre("Q"));

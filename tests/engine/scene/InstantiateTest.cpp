@@ -116,7 +116,7 @@ TEST_F(InstantiateTest, ReferencesInsideTheCopyPointIntoItAndOthersStay) {
     ASSERT_EQ(root.onSignal.bindings.size(), 2u);
     EXPECT_EQ(root.onSignal.bindings[0].target.get(), &eye_obj);
     EXPECT_EQ(root.onSignal.bindings[1].target.get(), &world_->object());
-    root.onSignal.Invoke(5);
+    root.RaiseSignal(5);
     EXPECT_EQ(eye.count, 3 + 5) << "the binding without an argument passes the event's";
     EXPECT_EQ(eye_->count, 3) << "the template's part is not called";
     EXPECT_EQ(world_->count, 3 + 100) << "the binding with an argument passes its own";

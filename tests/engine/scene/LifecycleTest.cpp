@@ -155,8 +155,8 @@ private:
 TEST_F(LifecycleTest, OneFrameRunsItsPhasesInOrder) {
     TestScenes scenes;
     runtime_.SetSceneSource(&scenes);
-    runtime_.onSceneLoaded.Add([](Scene& s) { Note("loaded " + s.name()); });
-    runtime_.AddStepHook([](float step) {
+    const Connection loaded = runtime_.onSceneLoaded.Connect([](Scene& s) { Note("loaded " + s.name()); });
+    const Connection hook = runtime_.ConnectStepHook([](float step) {
         Note("hook");
         EXPECT_FLOAT_EQ(step, 0.02f);
         EXPECT_TRUE(Time::InPhysicsStep());
@@ -232,7 +232,7 @@ TEST_P(StepCountTest, PhysicsStepsComeFromScaledTime) {
     Scene& scene = RunEmpty();
     Probe& p = AddProbe(scene, "P");
     int hooks = 0;
-    runtime_.AddStepHook([&](float) { ++hooks; });
+    runtime_.AddStepHook(scene, [&](float) { ++hooks; });
     Time::SetScale(c.scale);
     Time::SetStepDuration(c.step);
     TakeJournal();
@@ -332,7 +332,11 @@ TEST_F(LifecycleTest, DestructionWaitsForTheEndOfTheFrame) {
     Probe& child = AddProbe(scene, "Child", &parent.object());
     Ref<SceneObject> parent_ref(&parent.object());
     Ref<Probe> child_ref(&child);
-    Callback<> signal;
+    struct Host {
+        Signal<Host> signal;
+        void Raise() { signal.Invoke(); }
+    } host;
+    Callback<>& signal = host.signal;
     int heard = 0;
     signal.Add(child, [&] { ++heard; });
     runtime_.Frame(0.005f);
@@ -358,7 +362,7 @@ TEST_F(LifecycleTest, DestructionWaitsForTheEndOfTheFrame) {
     EXPECT_EQ(child_ref.get(), nullptr);
     EXPECT_EQ(scene.Find("Parent"), nullptr);
     EXPECT_TRUE(scene.roots().empty());
-    signal.Invoke();
+    host.Raise();
     EXPECT_EQ(heard, 0) << "a listener owned by a destroyed component is skipped";
     EXPECT_FALSE(signal.HasListeners());
     runtime_.Frame(0.005f);
@@ -442,7 +446,7 @@ TEST_F(LifecycleTest, ComponentsDestroyedTogetherLeaveTheRestInOrder) {
     };
     scene.Destroy(u);
     scene.Destroy(p);
-    scene.FlushDestroys();
+    engine::SceneTestAccess::FlushDestroys(scene);
 
     const auto& list = o.components();
     ASSERT_EQ(list.size(), 4u);

@@ -182,21 +182,25 @@ TEST_F(ReflectTest, InspectorEventCallsBindingsInOrderThenCodeListeners) {
         e.argument = std::move(arg);
         return e;
     };
-    InspectorEvent<int> event;
+    struct Host {
+        InspectorEvent<Host, int> event;
+        void Raise(int n) { event.Invoke(n); }
+    } host;
+    auto& event = host.event;
     EXPECT_FALSE(event.HasListeners());
-    event.AddListener([](int n) { testing::Note("code " + std::to_string(n)); });
+    const Connection code = event.Connect([](int n) { testing::Note("code " + std::to_string(n)); });
     event.bindings = {bind(b.object(), "Add"), bind(bare, "Ping"), bind(a.object(), "Ping"),
                       bind(a.object(), "Say", std::string("fixed"))};
     EXPECT_TRUE(event.HasListeners());
     TakeJournal();
 
-    event.Invoke(6);
+    host.Raise(6);
     EXPECT_THAT(TakeJournal(), ElementsAre("B.Add 6", "A.Ping", "A.Say fixed", "code 6"));
 
     scene.Destroy(b.object());
     runtime_.Frame(0.005f);
     TakeJournal();
-    event.Invoke(1);
+    host.Raise(1);
     EXPECT_THAT(TakeJournal(), ElementsAre("A.Ping", "A.Say fixed", "code 1"));
 }
 
@@ -308,7 +312,7 @@ TEST_F(ReflectTest, ReadValuesLandInTheFields) {
     EXPECT_EQ(p.target.get(), &world.object());
     EXPECT_EQ(p.buddy.get(), &world);
     TakeJournal();
-    p.onSignal.Invoke(0);
+    p.RaiseSignal(0);
     EXPECT_THAT(TakeJournal(), ElementsAre("World.Say hi"));
 }
 

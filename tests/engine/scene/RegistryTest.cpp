@@ -25,7 +25,9 @@ public:
     bool leaves_on_destroy = true;
 
     void Awake() override { list.Add(*this, slot_); }
+    std::function<void()> on_destroy;
     void OnDestroy() override {
+        if (on_destroy) on_destroy();
         if (leaves_on_destroy) list.Remove(slot_);
     }
     bool registered() const { return slot_.registered(); }
@@ -73,7 +75,7 @@ TEST_P(RegistryRemovalTest, CreationOrderSurvivesEveryOrderOfLeaving) {
     // One at a time, each flushed, so the registry squeezes its holes at different moments.
     for (int i : GetParam().removed) {
         scene.Destroy(*members[static_cast<std::size_t>(i)]);
-        scene.FlushDestroys();
+        engine::SceneTestAccess::FlushDestroys(scene);
     }
     EXPECT_THAT(NamesIn(Member::list), ElementsAreArray(expected));
     EXPECT_EQ(Member::list.size(), expected.size());
@@ -83,7 +85,7 @@ TEST_P(RegistryRemovalTest, CreationOrderSurvivesEveryOrderOfLeaving) {
     expected.push_back("Late");
     EXPECT_THAT(NamesIn(Member::list), ElementsAreArray(expected));
     scene.Destroy(late.object());
-    scene.FlushDestroys();
+    engine::SceneTestAccess::FlushDestroys(scene);
     expected.pop_back();
     EXPECT_THAT(NamesIn(Member::list), ElementsAreArray(expected));
     for (Member* m : Member::list)
@@ -109,7 +111,7 @@ TEST_F(RegistryTest, MembersLeavingAndJoiningDuringALoopAreHandled) {
             // Most of the list goes at once, which would squeeze it if nobody were reading it.
             for (int i : {1, 2, 3, 5})
                 scene.Destroy(*members[static_cast<std::size_t>(i)]);
-            scene.FlushDestroys();
+            engine::SceneTestAccess::FlushDestroys(scene);
             scene.CreateObject("Joined").AddComponent<Member>();
         }
     }
@@ -117,7 +119,7 @@ TEST_F(RegistryTest, MembersLeavingAndJoiningDuringALoopAreHandled) {
     EXPECT_THAT(NamesIn(Member::list), ElementsAre("M0", "M4", "Joined"));
     // With no reader left the next change squeezes the holes; the order stays.
     scene.Destroy(*members[4]);
-    scene.FlushDestroys();
+    engine::SceneTestAccess::FlushDestroys(scene);
     EXPECT_THAT(NamesIn(Member::list), ElementsAre("M0", "Joined"));
     EXPECT_EQ(Member::list.size(), 2u);
 }
@@ -127,17 +129,39 @@ TEST_F(RegistryTest, AMemberDestroyedWithoutLeavingReadsAsNone) {
     std::vector<Member*> members = Members(scene, 4);
     members[1]->leaves_on_destroy = false;
     scene.Destroy(members[1]->object());
-    scene.FlushDestroys();
+    engine::SceneTestAccess::FlushDestroys(scene);
     EXPECT_THAT(NamesIn(Member::list), ElementsAre("M0", "M2", "M3"));
     EXPECT_THAT(Member::list.Snapshot(), ElementsAre(members[0], members[2], members[3]));
     // Squeezing drops its entry without touching what is left of it.
     for (int i : {0, 2})
         scene.Destroy(*members[static_cast<std::size_t>(i)]);
-    scene.FlushDestroys();
+    engine::SceneTestAccess::FlushDestroys(scene);
     EXPECT_THAT(NamesIn(Member::list), ElementsAre("M3"));
     scene.Destroy(*members[3]);
-    scene.FlushDestroys();
+    engine::SceneTestAccess::FlushDestroys(scene);
     EXPECT_THAT(NamesIn(Member::list), IsEmpty());
+}
+
+TEST_F(RegistryTest, AMemberDestroyedButNotYetFreedReadsAsNone) {
+    // Components destroyed in one pass stay in their object's list until the pass ends: one that did
+    // not leave is released by then and must not be handed out to the hooks that run meanwhile.
+    Scene& scene = RunEmpty();
+    std::vector<Member*> members = Members(scene, 3);
+    Member& stays = members[0]->object().AddComponent<Member>();
+    stays.leaves_on_destroy = false;
+    std::vector<std::string> seen;
+    std::size_t size_seen = 0;
+    members[2]->on_destroy = [&] {
+        seen = NamesIn(Member::list);
+        size_seen = Member::list.Snapshot().size();
+    };
+    scene.Destroy(stays);
+    scene.Destroy(*members[2]);
+    runtime_.Frame(0.01f);
+    EXPECT_THAT(seen, ElementsAre("M0", "M1", "M2")) << "the released member is skipped";
+    EXPECT_EQ(size_seen, 3u);
+    EXPECT_THAT(NamesIn(Member::list), ElementsAre("M0", "M1"));
+    EXPECT_EQ(members[0]->object().components().size(), 2u) << "the released one was freed at the end";
 }
 
 TEST_F(RegistryTest, ClosingASceneEmptiesItAndLeavesNoStaleSlots) {

@@ -41,7 +41,7 @@ public:
     std::string label = "probe";
     Ref<SceneObject> target;
     Ref<Probe> buddy;
-    InspectorEvent<int> onSignal;
+    InspectorEvent<Probe, int> onSignal;
 
     std::function<void(Probe& self, std::string_view hook)> on_hook;
 
@@ -61,6 +61,7 @@ public:
     }
     void Say(const std::string& text) { Note(object().name() + ".Say " + text); }
     void Scale(float factor) { speed *= factor; }
+    void RaiseSignal(int n) { onSignal.Invoke(n); }
 
 private:
     void Hook(std::string_view hook) {

@@ -72,20 +72,14 @@ TEST_F(FlowTest, EachTriggerKindHooksToItsSourceAndRemembersTheTriggerer) {
         Actor* triggerer;
     };
     const std::vector<Case> cases = {
-        {"keeper interaction", [&] { keeper->onInteract.Invoke(player); }, {"/Talk"}, player},
-        {"keeper nearness", [&] { keeper->onNear.Invoke(player); }, {"/Near"}, player},
+        {"keeper interaction", [&] { keeper->Interact(player); }, {"/Talk"}, player},
+        {"keeper nearness", [&] { keeper->ComeNear(player); }, {"/Near"}, player},
         // events naming the definition are hooked to every actor of it
-        {"first guard interaction",
-         [&] { guard1->onInteract.Invoke(guard1); },
-         {"/TalkGuard", "/Both"},
-         guard1},
-        {"second guard interaction",
-         [&] { guard2->onInteract.Invoke(guard2); },
-         {"/TalkGuard", "/Both"},
-         guard2},
-        {"second guard nearness", [&] { guard2->onNear.Invoke(player); }, {"/NearGuard"}, player},
-        {"entering the region", [&] { zone->onEnterRegion.Invoke(keeper); }, {"/Enter"}, keeper},
-        {"leaving the region", [&] { zone->onExitRegion.Invoke(guard1); }, {"/Leave"}, guard1},
+        {"first guard interaction", [&] { guard1->Interact(guard1); }, {"/TalkGuard", "/Both"}, guard1},
+        {"second guard interaction", [&] { guard2->Interact(guard2); }, {"/TalkGuard", "/Both"}, guard2},
+        {"second guard nearness", [&] { guard2->ComeNear(player); }, {"/NearGuard"}, player},
+        {"entering the region", [&] { zone->Enter(keeper); }, {"/Enter"}, keeper},
+        {"leaving the region", [&] { zone->Exit(guard1); }, {"/Leave"}, guard1},
         {"code", [&] { Event("/Hand")->Trigger(); }, {"/Hand"}, player},
     };
     for (const Case& c : cases) {
@@ -124,13 +118,13 @@ TEST_F(FlowTest, TriggerHandlersCheckReadinessAndConditions) {
     run->Step();
     Actor* keeper = Find<Actor>("/Keeper");
     manager->StartEvent(Event("/Source"));  // busy: a hooked trigger does nothing
-    keeper->onInteract.Invoke(keeper);
+    keeper->Interact(keeper);
     EXPECT_TRUE(manager->trigger_list.empty());
     manager->StopEvent();
-    keeper->onInteract.Invoke(keeper);  // ready: only the event whose conditions hold
+    keeper->Interact(keeper);  // ready: only the event whose conditions hold
     ASSERT_EQ(manager->trigger_list.size(), 1u);
     EXPECT_EQ(manager->trigger_list[0].get(), Event("/Talk"));
-    keeper->onInteract.Invoke(Find<Actor>("/Wren"));  // already listed: only the triggerer changes
+    keeper->Interact(Find<Actor>("/Wren"));  // already listed: only the triggerer changes
     ASSERT_EQ(manager->trigger_list.size(), 1u);
     EXPECT_EQ(Event("/Talk")->GetLastTriggerer(), Find<Actor>("/Wren"));
     Event("/Shut")->Trigger(keeper);  // Trigger itself checks nothing
@@ -139,7 +133,7 @@ TEST_F(FlowTest, TriggerHandlersCheckReadinessAndConditions) {
     Event("/Shut")->TriggerIfConditionsMet(keeper);
     EXPECT_TRUE(manager->trigger_list.empty());
     manager->SetEnabled(false);  // not active: hooks are silent
-    keeper->onInteract.Invoke(keeper);
+    keeper->Interact(keeper);
     EXPECT_TRUE(manager->trigger_list.empty());
 }
 
@@ -399,7 +393,7 @@ TEST_F(FlowTest, InactiveEventObjectNeverTriggers) {
     Object("/Talk")->SetActive(false);
     Object("/After")->SetActive(false);
     Actor* keeper = Find<Actor>("/Keeper");
-    keeper->onInteract.Invoke(keeper);
+    keeper->Interact(keeper);
     EXPECT_FALSE(Event("/Talk")->AreConditionsMet(keeper));
     Event("/Talk")->TriggerIfConditionsMet(keeper);
     Event("/Source")->Trigger();

@@ -250,32 +250,33 @@ TEST_F(FlowTest, StartAndStopRaiseTheirCallbacksInOrderWithTheManagerAlreadyChan
     Load(kTwoEvents);
     NarrativeEvent* e1 = Event("/E1");
     std::vector<std::string> order;
-    manager->onEventStart.Add([&](NarrativeEvent* e) {
+    const engine::Connection manager_event_start = manager->onEventStart.Connect([&](NarrativeEvent* e) {
         order.push_back("onEventStart " + e->object().name());
         EXPECT_EQ(manager->GetCurrent(), e);
         EXPECT_EQ(manager->event_line_queue.size(), e->event_lines.size());
         EXPECT_FALSE(NarrativeManager::IsReady());
     });
-    manager->onEventEnd.Add([&](NarrativeEvent* e) {
+    const engine::Connection manager_event_end = manager->onEventEnd.Connect([&](NarrativeEvent* e) {
         order.push_back("onEventEnd " + e->object().name());
         EXPECT_FALSE(manager->IsRunning());
         EXPECT_TRUE(NarrativeManager::IsReady());
         EXPECT_TRUE(manager->event_line_queue.empty());
         EXPECT_EQ(manager->GetCurrentMessage(), nullptr);
     });
-    manager->onDialogueMessageEnd.Add(
+    const engine::Connection manager_dialogue_message_end = manager->onDialogueMessageEnd.Connect(
         [&](NarrativeEventLine*, DialogueMessage*) { order.push_back("messageEnd"); });
-    e1->onStart.AddListener([&] { order.push_back("E1.onStart"); });
+    const engine::Connection e1_start = e1->onStart.Connect([&] { order.push_back("E1.onStart"); });
     DialogueMessage* say = Find<DialogueMessage>("/E1/Say");
-    manager->onDialogueMessageStart.Add([&](NarrativeEventLine* line, DialogueMessage* m) {
-        order.push_back("messageStart");
-        EXPECT_EQ(line, e1->GetLines()[0]);
-        EXPECT_EQ(m, say);
-        EXPECT_EQ(manager->event_timer, 0.0f);
-    });
-    say->onStart.AddListener([&] { order.push_back("Say.onStart"); });
-    say->onEnd.AddListener([&] { order.push_back("Say.onEnd"); });
-    e1->onEnd.AddListener([&] { order.push_back("E1.onEnd"); });
+    const engine::Connection manager_dialogue_message_start =
+        manager->onDialogueMessageStart.Connect([&](NarrativeEventLine* line, DialogueMessage* m) {
+            order.push_back("messageStart");
+            EXPECT_EQ(line, e1->GetLines()[0]);
+            EXPECT_EQ(m, say);
+            EXPECT_EQ(manager->event_timer, 0.0f);
+        });
+    const engine::Connection say_start = say->onStart.Connect([&] { order.push_back("Say.onStart"); });
+    const engine::Connection say_end = say->onEnd.Connect([&] { order.push_back("Say.onEnd"); });
+    const engine::Connection e1_end = e1->onEnd.Connect([&] { order.push_back("E1.onEnd"); });
 
     manager->StartEvent(e1);
     manager->StartEvent(e1);  // already running: nothing
@@ -297,7 +298,7 @@ TEST_F(FlowTest, ListenerOfOnEndMayStartAnotherEventAndTheFlowGoesOnWithIt) {
     Load(kTwoEvents);
     NarrativeEvent* e1 = Event("/E1");
     NarrativeEvent* e2 = Event("/E2");
-    e1->onEnd.AddListener([&] { manager->StartEvent(e2); });
+    const engine::Connection e1_end = e1->onEnd.Connect([&] { manager->StartEvent(e2); });
     e1->Trigger();
     run->StepFrames(2);  // E1 started, its first message up
     manager->StopDialogue();
@@ -367,8 +368,9 @@ TEST_F(FlowTest, SelectChoiceClosesTheMessageAndFollowsGoTo) {
         SCOPED_TRACE("choice " + std::to_string(c.index));
         Load(kChoiceScene);
         std::vector<int> selected;
+        std::vector<engine::Connection> listening;
         for (const auto& choice : Event("/Ask")->GetLines()[0]->choices)
-            choice->onSelect.AddListener([&selected](int i) { selected.push_back(i); });
+            listening.push_back(choice->onSelect.Connect([&selected](int i) { selected.push_back(i); }));
         Event("/Ask")->Trigger();
         run->StepFrames(2);
         ASSERT_NE(manager->GetCurrentMessage(), nullptr);
@@ -433,8 +435,9 @@ TEST_F(PauseTest, UnpauseComesMoreThanATenthAfterTheFlowGoesQuiet) {
         Load(kManager + "," + kPausing);
         int pauses = 0;
         int unpauses = 0;
-        manager->onPauseGameplay.Add([&] { ++pauses; });
-        manager->onUnpauseGameplay.Add([&] { ++unpauses; });
+        const engine::Connection manager_pause_gameplay = manager->onPauseGameplay.Connect([&] { ++pauses; });
+        const engine::Connection manager_unpause_gameplay =
+            manager->onUnpauseGameplay.Connect([&] { ++unpauses; });
         for (const std::string& path : c.triggered)
             Event(path)->Trigger();
         run->Step();
@@ -450,7 +453,7 @@ TEST_F(PauseTest, UnpauseComesMoreThanATenthAfterTheFlowGoesQuiet) {
 
 TEST_F(PauseTest, PlayTimeStopsWhilePaused) {
     Load(kManager + "," + kPausing);
-    manager->onPauseGameplay.Add([] {});
+    const engine::Connection manager_pause_gameplay = manager->onPauseGameplay.Connect([] {});
     Event("/P1")->Trigger();
     run->StepFrames(4);  // paused from the first frame on, still paused in the fourth
     EXPECT_FLOAT_EQ(NarrativeData::Get()->time, 0.0f);
@@ -569,9 +572,10 @@ TEST_F(FlowTest, QuestRelaysWriteTheStatusThenRaiseThenCallTheHook) {
             order.push_back("callback");
             status_seen = manager->GetQuestStatus(q);
         };
-        const engine::ListenerId ids[] = {manager->onQuestStart.Add(watch),
-                                          manager->onQuestComplete.Add(watch),
-                                          manager->onQuestFail.Add(watch), manager->onQuestCancel.Add(watch)};
+        // Connected for this case only.
+        const engine::Connection listening[] = {
+            manager->onQuestStart.Connect(watch), manager->onQuestComplete.Connect(watch),
+            manager->onQuestFail.Connect(watch), manager->onQuestCancel.Connect(watch)};
         apply(c.op);
         EXPECT_EQ(manager->GetQuestStatus(&quest), c.status_after);
         EXPECT_EQ(quest.GetQuestStatus(), c.status_after);
@@ -584,10 +588,6 @@ TEST_F(FlowTest, QuestRelaysWriteTheStatusThenRaiseThenCallTheHook) {
             EXPECT_THAT(traced, IsEmpty());
             EXPECT_THAT(order, IsEmpty());
         }
-        manager->onQuestStart.Remove(ids[0]);
-        manager->onQuestComplete.Remove(ids[1]);
-        manager->onQuestFail.Remove(ids[2]);
-        manager->onQuestCancel.Remove(ids[3]);
     }
 }
 

@@ -124,9 +124,9 @@ TEST_P(RegistryRemovalTest, FirstMatchAndOrderSurviveRemovals) {
         } else {
             scene.Destroy(o);
         }
-        if (GetParam().how != How::OneFlush) scene.FlushDestroys();
+        if (GetParam().how != How::OneFlush) engine::SceneTestAccess::FlushDestroys(scene);
     }
-    scene.FlushDestroys();
+    engine::SceneTestAccess::FlushDestroys(scene);
     ExpectRegistries(left);
 
     // A newcomer comes last in every registry.

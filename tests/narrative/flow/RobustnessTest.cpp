@@ -43,7 +43,7 @@ protected:
         engine::SceneObject* o = Object(path);
         ASSERT_NE(o, nullptr) << path;
         engine::Destroy(o);
-        run->scene()->FlushDestroys();
+        engine::SceneTestAccess::FlushDestroys(*run->scene());
     }
     /// Closes whatever message is up, frame after frame, as a panel would.
     void PlayThrough(int frames) {
@@ -114,14 +114,15 @@ TEST_F(RobustnessTest, LineObjectsDestroyedWhileCurrentOrQueuedAreSkipped) {
 
 TEST_F(RobustnessTest, EventDestroyedByItsOwnListenersDuringTheFrameIsDroppedAtTheNextOne) {
     Load(kStory);
-    manager->onDialogueMessageStart.Add(
+    const engine::Connection manager_dialogue_message_start = manager->onDialogueMessageStart.Connect(
         [&](NarrativeEventLine*, DialogueMessage*) { engine::Destroy(Object("/A")); });
     Event("/A")->Trigger();
     run->StepFrames(2);  // the message comes up; the event is gone at the end of that frame
     EXPECT_EQ(Event("/A"), nullptr);
     run->StepFrames(2);
     EXPECT_FALSE(manager->IsRunning());
-    Event("/B")->onStart.AddListener([&] { engine::Destroy(Object("/B")); });
+    const engine::Connection event_start =
+        Event("/B")->onStart.Connect([&] { engine::Destroy(Object("/B")); });
     Event("/B")->Trigger();
     run->StepFrames(4);
     EXPECT_FALSE(manager->IsRunning());
@@ -134,7 +135,7 @@ TEST_F(RobustnessTest, DestroyedActorsAndSubscribersLeaveTheFlowAlone) {
     Load(kStory);
     run->Step();
     Actor* keeper = Find<Actor>("/Keeper");
-    keeper->onInteract.Invoke(keeper);
+    keeper->Interact(keeper);
     run->StepFrames(2);  // A runs for the keeper
     ASSERT_EQ(Event("/A")->GetLastTriggerer(), keeper);
     DestroyNow("/Keeper");  // the triggerer of the running event
@@ -153,7 +154,7 @@ TEST_F(RobustnessTest, DestroyedActorsAndSubscribersLeaveTheFlowAlone) {
     Load(kStory);
     run->Step();
     DestroyNow("/A");
-    Find<Actor>("/Keeper")->onInteract.Invoke(Find<Actor>("/Keeper"));
+    Find<Actor>("/Keeper")->Interact(Find<Actor>("/Keeper"));
     EXPECT_TRUE(manager->trigger_list.empty());
 
     // The follower is gone before its source ends: the source's end reaches nobody.
@@ -190,7 +191,7 @@ TEST_F(RobustnessTest, DestroyedRegionAndGoToReadAsNone) {
          });
     run->Step();
     DestroyNow("/Enter");  // hooked to the region: its callback reaches nobody now
-    Find<Region>("/Zone")->onEnterRegion.Invoke(Find<Actor>("/Wren"));
+    Find<Region>("/Zone")->Enter(Find<Actor>("/Wren"));
     EXPECT_TRUE(manager->trigger_list.empty());
     DestroyNow("/Zone");
     EXPECT_EQ(Region::Get("zone"), nullptr);
@@ -213,7 +214,7 @@ TEST_F(RobustnessTest, PausingEventDestroyedWhileRunningStillLetsGameplayGo) {
         R"(, { "name": "P", "components": [ { "$type": "NarrativeEvent", "trigger_type": "Manual", "pause_gameplay": true } ],
                          "children": [ )" +
         Say("S", "hold") + " ] }");
-    manager->onPauseGameplay.Add([] {});
+    const engine::Connection manager_pause_gameplay = manager->onPauseGameplay.Connect([] {});
     Event("/P")->Trigger();
     run->StepFrames(2);
     ASSERT_TRUE(manager->is_paused);
@@ -237,7 +238,7 @@ TEST_F(RobustnessTest, DestroyedManagerLeavesEventsAndQuestsInert) {
     EXPECT_FALSE(NarrativeManager::IsReady());
     Event("/A")->Trigger();
     Event("/A")->TriggerImmediately(nullptr);
-    Find<Actor>("/Keeper")->onInteract.Invoke(nullptr);
+    Find<Actor>("/Keeper")->Interact(nullptr);
     quest.Start();
     EXPECT_EQ(quest.GetQuestStatus(), 0);
     EXPECT_EQ(QuestData::Get("q"), nullptr);
