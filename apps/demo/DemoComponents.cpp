@@ -1,5 +1,7 @@
 #include "apps/demo/DemoComponents.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Reflect.h"
@@ -48,6 +50,51 @@ void Walker::FixedUpdate() {
     }
 }
 
+void Mover::FixedUpdate() {
+    const float distance = speed * engine::Time::StepDuration();
+    if (!(distance > 0)) return;  // a speed of zero, below it, or not a number stands still
+    if (keys) {
+        FollowKeys(distance);
+    } else {
+        FollowWaypoints(distance);
+    }
+}
+
+void Mover::FollowKeys(float distance) {
+    // The raw axes are exactly "arrows or WASD": −1, 0 or 1, opposite keys cancelling.
+    const engine::Vector3 direction{engine::Input::GetAxisRaw("Horizontal"), 0,
+                                    engine::Input::GetAxisRaw("Vertical")};
+    if (direction == engine::Vector3::Zero()) return;
+    transform().SetPosition(transform().position() + direction.Normalized() * distance);
+}
+
+void Mover::FollowWaypoints(float distance) {
+    const std::size_t count = waypoints.size();
+    // A route whose waypoints are all one point has no length to loop over: it is reached once.
+    const bool looping =
+        loop && std::any_of(waypoints.begin(), waypoints.end(),
+                            [&](const engine::Vector3& w) { return w != waypoints.front(); });
+    if (next_ > count) next_ = count;  // the list was shortened
+    if (looping && next_ == count) next_ = 0;
+
+    // What is left of the step after reaching a waypoint carries on towards the next, so the speed
+    // holds around corners; a step reaches each waypoint at most once.
+    for (std::size_t reached = 0; next_ < count && reached < count; ++reached) {
+        const engine::Vector3 goal = waypoints[next_];
+        const engine::Vector3 at = transform().position();
+        const float to_goal = engine::Vector3::Distance(at, goal);
+        if (to_goal > distance) {
+            transform().SetPosition(engine::Vector3::MoveTowards(at, goal, distance));
+            return;
+        }
+        transform().SetPosition(goal);
+        distance -= to_goal;
+        Log::Info(object().name() + " reached waypoint " + std::to_string(next_));
+        ++next_;
+        if (looping && next_ == count) next_ = 0;
+    }
+}
+
 void KeyListener::Update() {
     auto k = engine::KeyFromName(key);
     if (k && engine::Input::GetKeyDown(*k)) onPressed.Invoke();
@@ -79,6 +126,11 @@ void RegisterDemoTypes() {
     engine::RegisterComponent<Walker>("Walker")
         .Field("target", &Walker::target)
         .Field("speed", &Walker::speed);
+    engine::RegisterComponent<Mover>("Mover")
+        .Field("waypoints", &Mover::waypoints)
+        .Field("speed", &Mover::speed)
+        .Field("loop", &Mover::loop)
+        .Field("keys", &Mover::keys);
     engine::RegisterComponent<KeyListener>("KeyListener")
         .Field("key", &KeyListener::key)
         .Field("onPressed", &KeyListener::onPressed);

@@ -1,8 +1,11 @@
 #pragma once
 // Small components of the demo scene: enough to show the engine at work (routines, references,
 // templates, input, inspector events) before the game itself exists.
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "engine/math/Vector3.h"
 
 #include "engine/scene/Component.h"
 #include "engine/scene/InspectorEvent.h"
@@ -30,11 +33,33 @@ private:
     bool arrived_ = false;
 };
 
+/// Moves its object at `speed` units per second in physics steps, so that a scripted or keyed player
+/// can walk into regions and up to actors until the walking character exists. With `keys` it follows
+/// the arrow keys or WASD on the ground plane (x to the right, z forwards; no faster diagonally) and
+/// ignores the waypoints. Otherwise it heads for each of `waypoints` in turn, saying so as it reaches
+/// one; after the last it goes back to the first when `loop` is set and stops otherwise. A kinematic
+/// body on the object follows the transform, so the mover needs nothing of physics.
+class Mover : public engine::Component {
+public:
+    std::vector<engine::Vector3> waypoints;
+    float speed = 2.0f;
+    bool loop = false;
+    bool keys = false;
+    void FixedUpdate() override;
+    /// The index of the waypoint it is heading for; waypoints.size() once it stopped at the last.
+    std::size_t next_waypoint() const { return next_; }
+
+private:
+    void FollowKeys(float distance);
+    void FollowWaypoints(float distance);
+    std::size_t next_ = 0;
+};
+
 /// Raises `onPressed` when `key` goes down.
 class KeyListener : public engine::Component {
 public:
     std::string key = "Space";
-    engine::InspectorEvent<> onPressed;
+    engine::InspectorEvent<KeyListener> onPressed;
     void Update() override;
 };
 

@@ -2,7 +2,9 @@
 
 namespace engine {
 
-HeadlessRunner::HeadlessRunner() = default;
+HeadlessRunner::HeadlessRunner() {
+    Input::SetScreenSize(Input::kDefaultScreenWidth, Input::kDefaultScreenHeight);
+}
 
 HeadlessRunner::~HeadlessRunner() {
     // The scene goes before the content that described it.
@@ -50,6 +52,11 @@ void HeadlessRunner::RunFor(double seconds) {
 void HeadlessRunner::Tap(Key key) {
     Input::SetKey(key, true);
     Input::SetKey(key, false);
+}
+
+void HeadlessRunner::TouchTap(int finger, Vector2 position) {
+    Input::TouchDown(finger, position);
+    Input::TouchUp(finger, position);
 }
 
 void HeadlessRunner::Click(int button, Vector2 position) {

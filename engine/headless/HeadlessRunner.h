@@ -19,6 +19,8 @@ namespace engine {
 
 class HeadlessRunner {
 public:
+    /// Starts with no input held and a screen of Input::kDefaultScreenWidth × kDefaultScreenHeight, so
+    /// that every run begins alike.
     HeadlessRunner();
     ~HeadlessRunner();
 
@@ -59,6 +61,15 @@ public:
     void MouseUp(int button) { Input::SetMouseButton(button, false); }
     void Click(int button, Vector2 position);
     void Scroll(Vector2 delta) { Input::AddScroll(delta); }
+    void SetScreenSize(int width, int height) { Input::SetScreenSize(width, height); }
+    void TouchDown(int finger, Vector2 position) { Input::TouchDown(finger, position); }
+    void TouchMove(int finger, Vector2 position) { Input::TouchMove(finger, position); }
+    void TouchUp(int finger, Vector2 position) { Input::TouchUp(finger, position); }
+    void TouchTap(int finger, Vector2 position);
+    void Stick(GamepadStick stick, Vector2 position) { Input::SetGamepadStick(stick, position); }
+    void GamepadPress(GamepadButton button) { Input::SetGamepadButton(button, true); }
+    void GamepadRelease(GamepadButton button) { Input::SetGamepadButton(button, false); }
+    void Type(std::string_view text) { Input::AddText(text); }
 
 private:
     Runtime runtime_;

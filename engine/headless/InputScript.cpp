@@ -2,35 +2,94 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include "engine/input/Utf8.h"
 
 namespace engine {
 namespace {
-std::vector<std::string_view> Words(std::string_view line) {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+/// The words of a line up to a comment. A word starting with '"' runs to the next unescaped '"' and
+/// may hold spaces and '#'; it keeps its quotes, so that only `text` takes it. nullopt when a quote is
+/// left open.
+std::optional<std::vector<std::string_view>> Words(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+    while (true) {
+        while (i < line.size() && IsSpace(line[i]))
             ++i;
+        if (i == line.size() || line[i] == '#') return out;
         std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r')
+        if (line[i] == '"') {
+            for (++j; j < line.size() && line[j] != '"'; ++j)
+                if (line[j] == '\\') ++j;
+            if (j >= line.size()) return std::nullopt;
             ++j;
-        if (j > i) out.push_back(line.substr(i, j - i));
+        } else {
+            while (j < line.size() && !IsSpace(line[j]))
+                ++j;
+        }
+        out.push_back(line.substr(i, j - i));
         i = j;
     }
-    return out;
 }
 
 bool Number(std::string_view s, double& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+bool Integer(std::string_view s, int& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
 
 bool Button(std::string_view s, int& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && out >= 0 && out < Input::kMouseButtonCount;
+    return Integer(s, out) && out >= 0 && out < Input::kMouseButtonCount;
 }
+
+/// The text of a quoted word, its escapes replaced; a fault says what is wrong with it.
+Expected<std::string> Unquote(std::string_view word) {
+    if (word.size() < 2 || word.front() != '"' || word.back() != '"')
+        return MakeError("expected \"text \\\"...\\\"\" with the text in double quotes");
+    const std::string_view body = word.substr(1, word.size() - 2);
+    if (!IsValidUtf8(body)) return MakeError("the text is not valid UTF-8");
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\') {
+            out += body[i];
+            continue;
+        }
+        const char e = ++i < body.size() ? body[i] : '\0';
+        if (e == '"' || e == '\\') {
+            out += e;
+            continue;
+        }
+        const std::size_t close = body.find('}', i);
+        unsigned long code = 0;
+        const bool braced = e == 'u' && i + 1 < body.size() && body[i + 1] == '{' &&
+                            close != std::string_view::npos && close > i + 2 && close <= i + 8;
+        if (braced) {
+            auto [p, ec] = std::from_chars(body.data() + i + 2, body.data() + close, code, 16);
+            if (ec != std::errc() || p != body.data() + close || code > 0x10FFFF ||
+                (code >= 0xD800 && code < 0xE000))
+                return MakeError("\\u{...} must hold a Unicode scalar value in hexadecimal");
+            AppendUtf8(out, static_cast<char32_t>(code));
+            i = close;
+            continue;
+        }
+        return MakeError("unknown escape in text: only \\\", \\\\ and \\u{HEX} are known");
+    }
+    return out;
+}
+
 }  // namespace
 
 Expected<InputScript> InputScript::Parse(std::string_view text, const std::string& origin) {
@@ -42,11 +101,13 @@ Expected<InputScript> InputScript::Parse(std::string_view text, const std::strin
         const std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++line_no;
-        const auto w = Words(line);
-        if (w.empty() || w[0].front() == '#') continue;
         auto fail = [&](const std::string& why) {
             return MakeError(origin + ": line " + std::to_string(line_no) + ": " + why);
         };
+        const auto words = Words(line);
+        if (!words) return fail("text is missing its closing \"");
+        const std::vector<std::string_view>& w = *words;
+        if (w.empty()) continue;
         InputAction a;
         if (w.size() < 3 || w[0] != "at" || !Number(w[1], a.time) || a.time < 0)
             return fail("expected \"at SECONDS ACTION ...\"");
@@ -83,10 +144,52 @@ Expected<InputScript> InputScript::Parse(std::string_view text, const std::strin
             if (w.size() != 6 || !Button(w[3], a.button) || !vec(4))
                 return fail("expected \"click BUTTON X Y\"");
             a.kind = InputAction::Kind::Click;
+        } else if (verb == "screen") {
+            int width = 0, height = 0;
+            if (w.size() != 5 || !Integer(w[3], width) || !Integer(w[4], height) || width <= 0 ||
+                height <= 0 || width > 65536 || height > 65536)
+                return fail("expected \"screen WIDTH HEIGHT\" in whole pixels from 1 to 65536");
+            a.kind = InputAction::Kind::Screen;
+            a.vector = {static_cast<float>(width), static_cast<float>(height)};
+        } else if (verb == "touch") {
+            const std::string_view what = w.size() > 3 ? w[3] : std::string_view();
+            const bool known = what == "down" || what == "move" || what == "up" || what == "tap";
+            if (!known || w.size() != 7 || !Integer(w[4], a.button) || a.button < 0 || !vec(5))
+                return fail("expected \"touch down|move|up|tap FINGER X Y\" with FINGER a number from 0");
+            a.kind = what == "down"   ? InputAction::Kind::TouchDown
+                     : what == "move" ? InputAction::Kind::TouchMove
+                     : what == "up"   ? InputAction::Kind::TouchUp
+                                      : InputAction::Kind::TouchTap;
+        } else if (verb == "gamepad") {
+            const std::string_view what = w.size() > 3 ? w[3] : std::string_view();
+            if (what == "stick") {
+                const std::string_view side = w.size() > 4 ? w[4] : std::string_view();
+                if ((side != "left" && side != "right") || !vec(5) || std::abs(a.vector.x) > 1 ||
+                    std::abs(a.vector.y) > 1)
+                    return fail("expected \"gamepad stick left|right X Y\" with X and Y in -1 .. 1");
+                a.kind = InputAction::Kind::GamepadStick;
+                a.stick = side == "left" ? GamepadStick::Left : GamepadStick::Right;
+            } else if (what == "press" || what == "release" || what == "tap") {
+                const auto button = w.size() == 5 ? GamepadButtonFromName(w[4]) : std::nullopt;
+                if (!button)
+                    return fail("expected a gamepad button name after \"gamepad " + std::string(what) + "\"");
+                a.kind = what == "press"     ? InputAction::Kind::GamepadPress
+                         : what == "release" ? InputAction::Kind::GamepadRelease
+                                             : InputAction::Kind::GamepadTap;
+                a.gamepad_button = *button;
+            } else {
+                return fail("expected \"gamepad stick|press|release|tap ...\"");
+            }
+        } else if (verb == "text") {
+            if (w.size() != 4) return fail("expected \"text \\\"...\\\"\" with the text in double quotes");
+            auto typed = Unquote(w[3]);
+            if (!typed) return fail(typed.message());
+            a.kind = InputAction::Kind::Text;
+            a.text = std::move(typed).value();
         } else {
             return fail("unknown action \"" + std::string(verb) + "\"");
         }
-        script.Add(a);
+        script.Add(std::move(a));
     }
     return script;
 }
@@ -103,7 +206,7 @@ void InputScript::Add(InputAction action) {
     // Kept in time order; equal times keep the order they were added in.
     auto it = std::upper_bound(actions_.begin() + static_cast<std::ptrdiff_t>(next_), actions_.end(),
                                action.time, [](double t, const InputAction& a) { return t < a.time; });
-    actions_.insert(it, action);
+    actions_.insert(it, std::move(action));
 }
 
 void InputScript::ApplyDue(double now) {
@@ -140,6 +243,38 @@ void ApplyInput(const InputAction& a) {
             break;
         case InputAction::Kind::Scroll:
             Input::AddScroll(a.vector);
+            break;
+        case InputAction::Kind::Screen:
+            Input::SetScreenSize(static_cast<int>(a.vector.x), static_cast<int>(a.vector.y));
+            break;
+        case InputAction::Kind::TouchDown:
+            Input::TouchDown(a.button, a.vector);
+            break;
+        case InputAction::Kind::TouchMove:
+            Input::TouchMove(a.button, a.vector);
+            break;
+        case InputAction::Kind::TouchUp:
+            Input::TouchUp(a.button, a.vector);
+            break;
+        case InputAction::Kind::TouchTap:
+            Input::TouchDown(a.button, a.vector);
+            Input::TouchUp(a.button, a.vector);
+            break;
+        case InputAction::Kind::GamepadStick:
+            Input::SetGamepadStick(a.stick, a.vector);
+            break;
+        case InputAction::Kind::GamepadPress:
+            Input::SetGamepadButton(a.gamepad_button, true);
+            break;
+        case InputAction::Kind::GamepadRelease:
+            Input::SetGamepadButton(a.gamepad_button, false);
+            break;
+        case InputAction::Kind::GamepadTap:
+            Input::SetGamepadButton(a.gamepad_button, true);
+            Input::SetGamepadButton(a.gamepad_button, false);
+            break;
+        case InputAction::Kind::Text:
+            Input::AddText(a.text);
             break;
     }
 }

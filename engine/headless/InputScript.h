@@ -1,14 +1,21 @@
 #pragma once
 // Scripted input for headless runs: what the player does, and when.
 //
-//   # lines starting with '#' are comments
-//   at 0.5 press E          key held from 0.5 s
+//   # lines starting with '#' are comments, and so is the rest of a line from a word starting with '#'
+//   at 0.5 press E                  key held from 0.5 s
 //   at 0.8 release E
-//   at 1.0 tap Space        pressed and released before the next frame
-//   at 1.0 pointer 400 300  pointer position in pixels (origin bottom-left)
-//   at 1.2 mouse down 0     mouse button 0, 1 or 2; "mouse up 0" releases it
-//   at 1.2 click 0 400 300  pointer moved there, button pressed and released
-//   at 2.0 scroll 0 -1      scroll by (x, y)
+//   at 1.0 tap Space                pressed and released before the next frame
+//   at 1.0 pointer 400 300          pointer position in pixels (origin bottom-left)
+//   at 1.2 mouse down 0             mouse button 0, 1 or 2; "mouse up 0" releases it
+//   at 1.2 click 0 400 300          pointer moved there, button pressed and released
+//   at 2.0 scroll 0 -1              scroll by (x, y)
+//   at 0 screen 800 600             screen size in pixels
+//   at 2.5 touch down 0 400 300     finger 0 (any number from 0) touches at (400, 300)
+//   at 2.6 touch move 0 420 310     ... moves; "touch up 0 420 310" lifts it there
+//   at 3.0 touch tap 1 200 100      down and up before the next frame
+//   at 3.5 gamepad stick left 0 1   stick left|right at (x, y), each in -1 .. 1
+//   at 3.5 gamepad press South      gamepad button held; "release" and "tap" as for keys
+//   at 4.0 text "Hello, \"you\""    typed text; \" and \\ escape, \u{E9} is a code point by number
 //
 // Times are seconds of real time since the run started; an action is applied before the first frame
 // that starts at or after its time. Actions with the same time apply in file order.
@@ -23,12 +30,34 @@
 namespace engine {
 
 struct InputAction {
-    enum class Kind { Press, Release, Tap, Pointer, MouseDown, MouseUp, Click, Scroll };
+    enum class Kind {
+        Press,
+        Release,
+        Tap,
+        Pointer,
+        MouseDown,
+        MouseUp,
+        Click,
+        Scroll,
+        Screen,
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        TouchTap,
+        GamepadStick,
+        GamepadPress,
+        GamepadRelease,
+        GamepadTap,
+        Text,
+    };
     double time = 0;
     Kind kind = Kind::Press;
     Key key = Key::None;
-    int button = 0;
-    Vector2 vector;  // pointer position or scroll
+    int button = 0;  // mouse button, or finger
+    Vector2 vector;  // pointer, touch or stick position, scroll, or screen size
+    GamepadButton gamepad_button = GamepadButton::South;
+    GamepadStick stick = GamepadStick::Left;
+    std::string text;
 };
 
 class InputScript {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/input/Utf8.h"
 #include "engine/math/Mathf.h"
 
 namespace engine {
@@ -19,6 +20,14 @@ constexpr std::string_view kKeyNames[] = {
 };
 constexpr std::size_t kKeyCount = std::size(kKeyNames);
 static_assert(static_cast<int>(Key::Z) - static_cast<int>(Key::A) == 25, "letters must be consecutive");
+
+constexpr std::string_view kGamepadButtonNames[] = {
+#define YW_GAMEPAD_BUTTON_NAME(name) #name,
+    YW_GAMEPAD_BUTTONS(YW_GAMEPAD_BUTTON_NAME)
+#undef YW_GAMEPAD_BUTTON_NAME
+};
+constexpr std::size_t kGamepadButtonCount = std::size(kGamepadButtonNames);
+constexpr std::size_t kStickCount = 2;
 
 /// A key or mouse button: what the front end reports now, and what this frame shows.
 struct Button {
@@ -49,6 +58,15 @@ struct KeyAxis {
     float value = 0;
 };
 
+/// A finger from the moment it goes down until a frame has shown it ending.
+struct TouchRecord {
+    int finger = 0;
+    Vector2 position;  // live
+    bool up = false;   // it left the screen (live)
+    bool shown = false;
+    Vector2 frame_position;  // as the last frame showed it
+};
+
 struct State {
     std::array<Button, kKeyCount> keys{};
     std::array<Button, Input::kMouseButtonCount> mouse{};
@@ -62,11 +80,91 @@ struct State {
     KeyAxis horizontal{Key::D, Key::RightArrow, Key::A, Key::LeftArrow};
     KeyAxis vertical{Key::W, Key::UpArrow, Key::S, Key::DownArrow};
     std::vector<std::string> warned_axis_names;
+
+    std::vector<TouchRecord> touches;  // in the order they went down
+    std::vector<Touch> frame_touches;
+    // The touch that drives the pointer and button 0, by its place in `touches`.
+    std::optional<std::size_t> primary;
+
+    std::array<Button, kGamepadButtonCount> pad_buttons{};
+    std::array<Vector2, kStickCount> sticks{};  // live
+    std::array<Vector2, kStickCount> frame_sticks{};
+
+    std::string pending_text;
+    std::string frame_text;
+};
+
+struct Screen {
+    int width = Input::kDefaultScreenWidth;
+    int height = Input::kDefaultScreenHeight;
 };
 
 State& GetState() {
     static State state;
     return state;
+}
+
+Screen& GetScreen() {
+    static Screen screen;
+    return screen;
+}
+
+/// The finger's record while it is down.
+TouchRecord* LiveTouch(int finger) {
+    for (TouchRecord& t : GetState().touches)
+        if (t.finger == finger && !t.up) return &t;
+    return nullptr;
+}
+
+bool IsPrimary(const TouchRecord& t) {
+    const State& s = GetState();
+    return s.primary && &s.touches[*s.primary] == &t;
+}
+
+void LatchTouches(State& s) {
+    s.frame_touches.clear();
+    for (TouchRecord& t : s.touches) {
+        Touch shown{t.finger, t.position, t.position - t.frame_position, TouchPhase::Stationary};
+        if (!t.shown) {
+            shown.phase = TouchPhase::Began;
+            shown.delta_position = {};
+            t.shown = true;
+        } else if (t.up) {
+            shown.phase = TouchPhase::Ended;
+        } else if (shown.delta_position != Vector2{}) {
+            shown.phase = TouchPhase::Moved;
+        }
+        t.frame_position = t.position;
+        s.frame_touches.push_back(shown);
+    }
+    // Touches shown ending leave; the primary's place moves with the records before it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < s.touches.size(); ++i) {
+        if (s.frame_touches[i].phase == TouchPhase::Ended) {
+            continue;
+        }
+        if (s.primary == i) s.primary = kept;
+        if (kept != i) s.touches[kept] = s.touches[i];
+        ++kept;
+    }
+    s.touches.resize(kept);
+}
+
+float ClampStick(float v) {
+    return v >= -1 && v <= 1 ? v : (v > 1 ? 1.0f : (v < -1 ? -1.0f : 0.0f));  // NaN fails every test
+}
+
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+const Button* PadButton(GamepadButton button) {
+    const auto index = static_cast<std::size_t>(button);
+    return index < kGamepadButtonCount ? &GetState().pad_buttons[index] : nullptr;
+}
+
+std::size_t StickIndex(GamepadStick stick) {
+    return stick == GamepadStick::Right ? 1 : 0;
 }
 
 Button* KeyButton(Key key) {
@@ -150,6 +248,18 @@ std::string_view KeyName(Key key) {
     return index < kKeyCount ? kKeyNames[index] : std::string_view();
 }
 
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name) {
+    for (std::size_t i = 0; i < kGamepadButtonCount; ++i) {
+        if (kGamepadButtonNames[i] == name) return static_cast<GamepadButton>(i);
+    }
+    return std::nullopt;
+}
+
+std::string_view GamepadButtonName(GamepadButton button) {
+    const auto index = static_cast<std::size_t>(button);
+    return index < kGamepadButtonCount ? kGamepadButtonNames[index] : std::string_view();
+}
+
 void Input::SetKey(Key key, bool down) {
     if (Button* button = KeyButton(key)) button->Report(down);
 }
@@ -169,12 +279,77 @@ void Input::AddScroll(Vector2 delta) {
     GetState().pending_scroll += delta;
 }
 
+void Input::SetScreenSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    GetScreen() = {width, height};
+}
+
+void Input::TouchDown(int finger, Vector2 pixels) {
+    if (LiveTouch(finger)) {
+        TouchMove(finger, pixels);
+        return;
+    }
+    State& s = GetState();
+    // Touches that ended but were not shown yet count too, so a flood of taps between frames is bounded.
+    if (s.touches.size() >= static_cast<std::size_t>(kMaxTouches)) return;
+    s.touches.push_back({finger, pixels, false, false, pixels});
+    if (!s.primary) {
+        s.primary = s.touches.size() - 1;
+        SetPointer(pixels);
+        s.mouse[0].Report(true);
+    }
+}
+
+void Input::TouchMove(int finger, Vector2 pixels) {
+    TouchRecord* t = LiveTouch(finger);
+    if (!t) return;
+    t->position = pixels;
+    if (IsPrimary(*t)) SetPointer(pixels);
+}
+
+void Input::TouchUp(int finger, Vector2 pixels) {
+    TouchRecord* t = LiveTouch(finger);
+    if (!t) return;
+    t->position = pixels;
+    t->up = true;
+    if (IsPrimary(*t)) {
+        State& s = GetState();
+        SetPointer(pixels);
+        s.mouse[0].Report(false);
+        s.primary.reset();
+    }
+}
+
+void Input::SetGamepadStick(GamepadStick stick, Vector2 position) {
+    GetState().sticks[StickIndex(stick)] = {ClampStick(position.x), ClampStick(position.y)};
+}
+
+void Input::SetGamepadButton(GamepadButton button, bool down) {
+    const auto index = static_cast<std::size_t>(button);
+    if (index < kGamepadButtonCount) GetState().pad_buttons[index].Report(down);
+}
+
+void Input::AddText(std::string_view utf8) {
+    std::string& out = GetState().pending_text;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Char c = DecodeUtf8(utf8, i);
+        i += c.length;
+        if (!IsControl(c.code_point)) AppendUtf8(out, c.code_point);
+    }
+}
+
 void Input::BeginFrame(float frame_duration) {
     State& s = GetState();
     for (Button& key : s.keys)
         key.Latch();
     for (Button& button : s.mouse)
         button.Latch();
+    for (Button& button : s.pad_buttons)
+        button.Latch();
+    s.frame_sticks = s.sticks;
+    s.frame_text = std::move(s.pending_text);
+    s.pending_text.clear();
+    LatchTouches(s);
 
     // The first position ever reported is a starting point, not a movement from (0, 0).
     s.frame_pointer_delta = (s.has_pointer && s.has_frame_pointer) ? s.pointer - s.frame_pointer : Vector2{};
@@ -229,7 +404,61 @@ bool Input::AnyKeyDown() {
     const State& s = GetState();
     const auto down = [](const Button& b) { return b.frame_down; };
     return std::any_of(s.keys.begin(), s.keys.end(), down) ||
-           std::any_of(s.mouse.begin(), s.mouse.end(), down);
+           std::any_of(s.mouse.begin(), s.mouse.end(), down) ||
+           std::any_of(s.pad_buttons.begin(), s.pad_buttons.end(), down);
+}
+
+int Input::ScreenWidth() {
+    return GetScreen().width;
+}
+
+int Input::ScreenHeight() {
+    return GetScreen().height;
+}
+
+int Input::TouchCount() {
+    return static_cast<int>(GetState().frame_touches.size());
+}
+
+std::optional<Touch> Input::GetTouch(int index) {
+    const auto& touches = GetState().frame_touches;
+    if (index < 0 || static_cast<std::size_t>(index) >= touches.size()) return std::nullopt;
+    return touches[static_cast<std::size_t>(index)];
+}
+
+Vector2 Input::GetGamepadStick(GamepadStick stick) {
+    return GetState().frame_sticks[StickIndex(stick)];
+}
+
+bool Input::GetGamepadButton(GamepadButton button) {
+    const Button* b = PadButton(button);
+    return b && b->frame_held;
+}
+
+bool Input::GetGamepadButtonDown(GamepadButton button) {
+    const Button* b = PadButton(button);
+    return b && b->frame_down;
+}
+
+bool Input::GetGamepadButtonUp(GamepadButton button) {
+    const Button* b = PadButton(button);
+    return b && b->frame_up;
+}
+
+MoveAction Input::GamepadStickAction(GamepadStick stick) {
+    return [stick] { return GetGamepadStick(stick); };
+}
+
+PressAction Input::GamepadButtonDownAction(GamepadButton button) {
+    return [button] { return GetGamepadButtonDown(button); };
+}
+
+PressAction Input::GamepadButtonAction(GamepadButton button) {
+    return [button] { return GetGamepadButton(button); };
+}
+
+std::string_view Input::TypedText() {
+    return GetState().frame_text;
 }
 
 Vector2 Input::MousePosition() {

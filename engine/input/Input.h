@@ -1,6 +1,7 @@
 #pragma once
 // The frame's input state: written by a front end (the window, or a headless script), read by game code.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -40,6 +41,50 @@ std::optional<Key> KeyFromName(std::string_view name);
 /// The enumerator's name ("UpArrow"); "" for a value outside the enumeration.
 std::string_view KeyName(Key key);
 
+// clang-format off
+#define YW_GAMEPAD_BUTTONS(X)                                                                               \
+    X(South) X(East) X(West) X(North) X(LeftShoulder) X(RightShoulder) X(LeftTrigger) X(RightTrigger)       \
+    X(Back) X(Start) X(LeftStickPress) X(RightStickPress) X(DPadUp) X(DPadDown) X(DPadLeft) X(DPadRight)
+// clang-format on
+
+/// A gamepad button, named by its place rather than its label, which differs between makers: South
+/// is the lower face button, North the upper one.
+enum class GamepadButton : std::uint8_t {
+#define YW_GAMEPAD_BUTTON_ENUMERATOR(name) name,
+    YW_GAMEPAD_BUTTONS(YW_GAMEPAD_BUTTON_ENUMERATOR)
+#undef YW_GAMEPAD_BUTTON_ENUMERATOR
+};
+
+/// The button named exactly as its enumerator ("South", "DPadUp"); nullopt for any other text.
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name);
+/// The enumerator's name; "" for a value outside the enumeration.
+std::string_view GamepadButtonName(GamepadButton button);
+
+enum class GamepadStick : std::uint8_t { Left, Right };
+
+/// A gamepad hook as controls components hold it: this frame's 2D direction (a stick, a menu
+/// direction), whatever the game's gamepad system is.
+using MoveAction = std::function<Vector2()>;
+/// A gamepad hook answering whether a button counts as pressed this frame.
+using PressAction = std::function<bool()>;
+
+/// Each touch shows Began in exactly one frame and Ended in a later one, with Moved or Stationary in
+/// the frames between; a touch that starts and ends between two frames shows Began in the next frame
+/// and Ended in the one after.
+enum class TouchPhase : std::uint8_t { Began, Moved, Stationary, Ended };
+
+struct Touch {
+    /// The front end's number for the finger; unique among the touches of a frame that have not ended.
+    int finger_id = 0;
+    /// Pixels, as the pointer (origin bottom-left, y up).
+    Vector2 position;
+    /// Movement since the previous frame; zero in the Began frame.
+    Vector2 delta_position;
+    TouchPhase phase = TouchPhase::Began;
+
+    friend bool operator==(const Touch&, const Touch&) = default;
+};
+
 /// One input state per process, single-threaded.
 ///
 /// The front end reports changes as they happen (SetKey, SetMouseButton, SetPointer, AddScroll) and
@@ -55,10 +100,23 @@ std::string_view KeyName(Key key);
 ///
 /// Pointer positions are in pixels with the origin at the bottom-left corner of the window, x to the
 /// right and y upwards; a front end whose system reports y downwards flips it before SetPointer.
+///
+/// A touch is also the left mouse button held at the touch position: the first finger down while no
+/// other is down moves the pointer and holds button 0 until it goes up, so code written for the mouse
+/// works with taps. Fingers that come down while it is held are seen only as touches. A front end whose
+/// system already turns touches into mouse events reports only one of the two.
+///
+/// Gamepad buttons have the same edges as keys. Typed text is the printable characters the system
+/// composed from key presses, as UTF-8; editing keys (Backspace, Return) are read as keys.
 class Input {
 public:
-    /// Mouse buttons: 0 left (a touch is reported as the left button), 1 right, 2 middle.
+    /// Mouse buttons: 0 left (also the first touch), 1 right, 2 middle.
     static constexpr int kMouseButtonCount = 3;
+    /// Touches held at once; a finger beyond them is ignored until one goes up.
+    static constexpr int kMaxTouches = 10;
+    /// The screen until the front end reports one.
+    static constexpr int kDefaultScreenWidth = 1280;
+    static constexpr int kDefaultScreenHeight = 720;
     /// "Mouse X" and "Mouse Y" are the pointer's movement this frame in pixels times this.
     static constexpr float kMouseAxisSensitivity = 0.1f;
     /// "Horizontal" and "Vertical" move towards a held direction by this much per second ...
@@ -76,11 +134,28 @@ public:
     static void SetPointer(Vector2 pixels);
     /// Adds wheel movement since the last report (y: positive away from the user; x: sideways).
     static void AddScroll(Vector2 delta);
+    /// Reports the screen (window) size in pixels; takes effect at once. A size that is not positive
+    /// (a minimised window) is ignored, so that nothing ever divides by zero.
+    static void SetScreenSize(int width, int height);
+    /// Reports a finger touching the screen at `pixels`. A finger already down only moves.
+    static void TouchDown(int finger, Vector2 pixels);
+    /// Reports a finger that is down moving; others are ignored.
+    static void TouchMove(int finger, Vector2 pixels);
+    /// Reports a finger that is down leaving the screen at `pixels`; others are ignored.
+    static void TouchUp(int finger, Vector2 pixels);
+    /// Reports where a stick is now; each component is clamped to [−1, 1] (not-a-number reads 0).
+    static void SetGamepadStick(GamepadStick stick, Vector2 position);
+    /// Reports a gamepad button going down or up, as SetKey.
+    static void SetGamepadButton(GamepadButton button, bool down);
+    /// Reports typed text (UTF-8). Malformed bytes become U+FFFD; control characters are dropped.
+    static void AddText(std::string_view utf8);
     /// Starts a frame lasting `frame_duration` seconds: latches press edges, the pointer and its
-    /// movement since the previous frame, the scroll gathered since then, and moves the smoothed axes.
+    /// movement since the previous frame, the scroll and text gathered since then, the touches and the
+    /// sticks, and moves the smoothed axes.
     static void BeginFrame(float frame_duration);
-    /// Forgets everything: no key or button held, no edges, no pointer, scroll or axis value, no
-    /// edges later for keys that were held (a lost window focus, a new test), no axis warnings given.
+    /// Forgets everything the player is doing: no key, button or finger held, no edges, no pointer,
+    /// scroll, stick, text or axis value, no edges later for keys that were held (a lost window focus, a
+    /// new test), no axis warnings given. The screen size stays: it belongs to the window.
     static void Reset();
 
     // Game side: this frame's state.
@@ -91,8 +166,31 @@ public:
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
-    /// True when any key or mouse button went down this frame.
+    /// True when any key, mouse button or gamepad button went down this frame.
     static bool AnyKeyDown();
+
+    static int ScreenWidth();
+    static int ScreenHeight();
+
+    /// Touches of this frame, in the order they went down, those that ended in it included.
+    static int TouchCount();
+    /// Touch `index` (0 .. TouchCount() − 1); nullopt for another index.
+    static std::optional<Touch> GetTouch(int index);
+
+    /// A stick at the start of this frame.
+    static Vector2 GetGamepadStick(GamepadStick stick);
+    static bool GetGamepadButton(GamepadButton button);
+    static bool GetGamepadButtonDown(GamepadButton button);
+    static bool GetGamepadButtonUp(GamepadButton button);
+    /// Hooks reading this gamepad, for controls that take a MoveAction or PressAction.
+    static MoveAction GamepadStickAction(GamepadStick stick);
+    /// True in the frames the button went down.
+    static PressAction GamepadButtonDownAction(GamepadButton button);
+    /// True while the button is held.
+    static PressAction GamepadButtonAction(GamepadButton button);
+
+    /// Text typed since the previous frame, UTF-8; valid until the next BeginFrame.
+    static std::string_view TypedText();
 
     /// Pointer position at the start of this frame ((0, 0) before the front end reported one).
     static Vector2 MousePosition();
