@@ -1,9 +1,12 @@
 #include "engine/content/ContentFiles.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/scene/LayerMask.h"
 #include "engine/scene/Reflect.h"
 
 namespace engine {
@@ -14,6 +17,7 @@ using nlohmann::json;
 namespace {
 Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& origin,
                                             std::string fallback_name) {
+    RegisterPhysicsTypes();
     FileReader reader(origin);
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -38,6 +42,67 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
     }
     if (Status st = reader.ResolveReferences(*scene); !st) return reader.InFile(st);
     return scene;
+}
+
+// Named layers ({"Player": 8}) and the pairs of layers whose shapes never meet; every other pair does.
+// The table is the process's: it is set whole, or left as it was when the file has a fault.
+Status ReadLayers(const json& j, const std::string& origin) {
+    std::array<std::string, LayerMask::kLayers> names;
+    names[0] = "Default";
+    if (j.contains("layers")) {
+        const json& layers = j["layers"];
+        if (!layers.is_object()) return MakeError(origin + ": /layers: expected {\"Name\": number, ...}");
+        for (auto it = layers.begin(); it != layers.end(); ++it) {
+            const std::string where = origin + ": /layers/" + it.key() + ": ";
+            if (it.key().empty()) return MakeError(where + "a layer needs a name");
+            if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+                it->get<std::int64_t>() >= LayerMask::kLayers)
+                return MakeError(where + "expected a layer number 0..31, got " + it->dump());
+            const auto n = static_cast<std::size_t>(it->get<std::int64_t>());
+            if (n != 0 && !names[n].empty())
+                return MakeError(where + "layer " + std::to_string(n) + " is named twice (\"" + names[n] +
+                                 "\")");
+            if (n == 0 && names[0] != "Default")
+                return MakeError(where + "layer 0 is named twice (\"" + names[0] + "\")");
+            names[n] = it.key();
+        }
+    }
+    auto layer_of = [&names](const json& v) -> int {
+        if (v.is_number_integer()) {
+            const auto n = v.get<std::int64_t>();
+            return n >= 0 && n < LayerMask::kLayers ? static_cast<int>(n) : -1;
+        }
+        if (v.is_string())
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (!names[i].empty() && names[i] == v.get_ref<const std::string&>())
+                    return static_cast<int>(i);
+        return -1;
+    };
+    std::vector<std::pair<int, int>> ignored;
+    if (j.contains("ignore_collisions")) {
+        const json& pairs = j["ignore_collisions"];
+        if (!pairs.is_array())
+            return MakeError(origin + ": /ignore_collisions: expected [[\"Layer\", \"Layer\"], ...]");
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const std::string where = origin + ": /ignore_collisions/" + std::to_string(i);
+            if (!pairs[i].is_array() || pairs[i].size() != 2)
+                return MakeError(where + ": expected a pair of layers [\"Layer\", \"Layer\"]");
+            int ab[2];
+            for (std::size_t k = 0; k < 2; ++k) {
+                ab[k] = layer_of(pairs[i][k]);
+                if (ab[k] < 0)
+                    return MakeError(where + "/" + std::to_string(k) + ": unknown layer " +
+                                     pairs[i][k].dump());
+            }
+            ignored.emplace_back(ab[0], ab[1]);
+        }
+    }
+    Layers::Reset();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        Layers::SetName(static_cast<int>(i), names[i]);
+    for (const auto& [a, b] : ignored)
+        Layers::SetCollide(a, b, false);
+    return {};
 }
 }  // namespace
 
@@ -65,6 +130,7 @@ Expected<std::unique_ptr<Scene>> LoadSceneFile(const std::filesystem::path& file
 
 Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesystem::path& root) {
     RegisterEngineTypes();
+    RegisterPhysicsTypes();
     auto lib = std::unique_ptr<ContentLibrary>(new ContentLibrary());
     lib->root_ = root;
     const std::filesystem::path build = root / "build.json";
@@ -72,8 +138,14 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
     if (!text) return text.error();
     auto j = content::ParseJson(*text, build.string());
     if (!j) return j.error();
-    if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array() || j->size() != 1)
+    if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array())
         return MakeError(build.string() + ": /: expected {\"scenes\": [\"Name\", ...]}");
+    for (auto it = j->begin(); it != j->end(); ++it) {
+        if (it.key() != "scenes" && it.key() != "layers" && it.key() != "ignore_collisions")
+            return MakeError(build.string() + ": /" + it.key() + ": the build settings have no field \"" +
+                             it.key() + "\"");
+    }
+    if (Status st = ReadLayers(*j, build.string()); !st) return MakeError(st.message());
     const json& scenes = (*j)["scenes"];
     for (std::size_t i = 0; i < scenes.size(); ++i) {
         const std::string where = build.string() + ": /scenes/" + std::to_string(i) + ": ";

@@ -15,6 +15,8 @@ class Transform;
 class TypeInfo;
 class Routine;
 class RoutineHandle;
+class Collider;
+class Collider2D;
 
 class Component : public Trackable {
 public:
@@ -64,6 +66,18 @@ public:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+
+    // Contact hooks, called after the physics step that found the change, on every enabled component
+    // of the object that carries a shape, once per pair of shapes; `other` is the other shape.
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(Collider& /*other*/) {}
+    virtual void OnCollisionExit(Collider& /*other*/) {}
+    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+
+    /// Destroy was asked for (it happens at the end of the frame).
+    bool destroying() const { return destroying_; }
 
     /// Phases a component type takes part in (see PhasesOf).
     enum Phase : std::uint8_t { kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4, kAllPhases = 7 };

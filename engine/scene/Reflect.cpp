@@ -75,6 +75,37 @@ Status ReadFloats(const nlohmann::json& j, float* out, std::size_t n, ReadContex
     return {};
 }
 
+Status ReadLayerMask(LayerMask& out, const nlohmann::json& j, ReadContext& ctx) {
+    if (j.is_number_unsigned() || j.is_number_integer()) {
+        if (j.is_number_integer() && j.get<std::int64_t>() < 0)
+            return ctx.Fail("a layer mask cannot be negative: " + j.dump());
+        if (j.get<std::uint64_t>() > 0xFFFFFFFFull) return ctx.Fail("layer mask out of range: " + j.dump());
+        out.value = static_cast<std::uint32_t>(j.get<std::uint64_t>());
+        return {};
+    }
+    if (!j.is_array())
+        return ctx.Fail("expected a layer mask (a number or a list of layer names), got " + JsonKind(j));
+    LayerMask mask = LayerMask::Nothing();
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        ReadContext::Scope s(ctx, i);
+        int layer = -1;
+        if (j[i].is_string()) {
+            layer = LayerMask::NameToLayer(j[i].get_ref<const std::string&>());
+            if (layer < 0) return ctx.Fail("unknown layer " + j[i].dump());
+        } else if (j[i].is_number_integer()) {
+            const auto n = j[i].get<std::int64_t>();
+            if (n < 0 || n >= LayerMask::kLayers)
+                return ctx.Fail("no layer " + j[i].dump() + " (layers are 0..31)");
+            layer = static_cast<int>(n);
+        } else {
+            return ctx.Fail("expected a layer name or number, got " + JsonKind(j[i]));
+        }
+        mask.value |= LayerMask::Of(layer).value;
+    }
+    out = mask;
+    return {};
+}
+
 const Types::EnumInfo* EnumOf(std::type_index type) {
     return Types::FindEnum(type);
 }

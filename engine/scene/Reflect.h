@@ -6,9 +6,9 @@
 //       .Method("Interact", &Actor::Interact);
 //
 // A field may be: bool, int, float, double, std::string, a registered enum, Vector2, Vector3,
-// Quaternion, Color, Ref<SceneObject> or Ref<SomeComponent> (an object of the same scene or template),
-// a pointer to an asset type (an asset by resource path), const SceneObject* (a template by resource
-// path), a registered value struct, a std::vector of any of these, or an InspectorEvent.
+// Quaternion, Color, LayerMask, Ref<SceneObject> or Ref<SomeComponent> (an object of the same scene or
+// template), a pointer to an asset type (an asset by resource path), const SceneObject* (a template by
+// resource path), a registered value struct, a std::vector of any of these, or an InspectorEvent.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,6 +28,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Contexts.h"
 #include "engine/scene/InspectorEvent.h"
+#include "engine/scene/LayerMask.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
@@ -53,7 +54,7 @@ struct IsInspectorEvent<InspectorEvent<A...>> : std::true_type {};
 template <class T>
 constexpr bool kPlainValue =
     std::is_same_v<T, std::string> || std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
-    std::is_same_v<T, Quaternion> || std::is_same_v<T, Color>;
+    std::is_same_v<T, Quaternion> || std::is_same_v<T, Color> || std::is_same_v<T, LayerMask>;
 
 /// A registered value struct (checked when read): any other class that is not a component or asset.
 template <class T>
@@ -92,6 +93,8 @@ const Types::EnumInfo* EnumOf(std::type_index type);
 /// Reads the first `n` numbers of the array `j` (already checked to hold numbers) into `out`; a number
 /// that a float cannot hold is a fault at its element.
 Status ReadFloats(const nlohmann::json& j, float* out, std::size_t n, ReadContext& ctx);
+/// A layer mask: a number (the bits) or a list of layer names and numbers.
+Status ReadLayerMask(LayerMask& out, const nlohmann::json& j, ReadContext& ctx);
 
 template <class T>
 std::string TypeName() {
@@ -116,6 +119,8 @@ std::string TypeName() {
         return "Quaternion";
     else if constexpr (std::is_same_v<T, Color>)
         return "Color";
+    else if constexpr (std::is_same_v<T, LayerMask>)
+        return "LayerMask";
     else if constexpr (std::is_same_v<T, Ref<SceneObject>>)
         return "object";
     else if constexpr (IsRef<T>::value) {
@@ -218,6 +223,8 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
         float v[4] = {0, 0, 0, 1};
         if (Status st = ReadFloats(j, v, j.size(), ctx); !st) return st;
         out = Color{v[0], v[1], v[2], v[3]};
+    } else if constexpr (std::is_same_v<T, LayerMask>) {
+        return ReadLayerMask(out, j, ctx);
     } else if constexpr (IsRef<T>::value) {
         using Target = typename IsRef<T>::Target;
         out = nullptr;
@@ -319,6 +326,8 @@ nlohmann::json ToJson(const T& v) {
         return nlohmann::json::array({v.x, v.y, v.z, v.w});
     } else if constexpr (std::is_same_v<T, Color>) {
         return nlohmann::json::array({v.r, v.g, v.b, v.a});
+    } else if constexpr (std::is_same_v<T, LayerMask>) {
+        return v.value;
     } else if constexpr (IsVector<T>::value) {
         auto a = nlohmann::json::array();
         for (const auto& e : v)

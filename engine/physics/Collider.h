@@ -1,0 +1,116 @@
+#pragma once
+// Colliders: the shapes of the physics world. A collider on an object with a Rigidbody, or below one
+// in the hierarchy, is part of that body (a compound); a collider with no body above it is static.
+// A trigger shape pushes nothing: it reports the shapes it meets through OnTriggerEnter/Exit.
+//
+// 2D colliders are flat volumes in the plane z = 0 of the same world: they follow their object's x, y
+// and its rotation about z, and meet only other 2D shapes.
+#include <cstdint>
+
+#include "engine/math/Bounds.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/scene/Component.h"
+
+class btCollisionShape;
+
+namespace engine {
+
+class Rigidbody;
+class PhysicsWorld;
+
+namespace physics {
+struct ShapeEntry;
+}
+
+/// What the 3D and 2D colliders share: the trigger flag and the link to the world.
+class PhysicsShape : public Component {
+public:
+    bool is_trigger = false;  // authored
+
+    /// True for the 2D volumes.
+    virtual bool flat() const = 0;
+    /// The shape's box in world space, from its current transform.
+    Bounds bounds() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    /// Applies changed authored values (size, trigger flag ...) to a shape that is in the world.
+    void Refresh();
+
+protected:
+    friend class PhysicsWorld;
+    /// The shape around its own centre, with the object's scale applied (origin at the centre).
+    virtual btCollisionShape* MakeShape(Vector3 scale) const = 0;
+    /// Centre of the shape in the object's local frame.
+    virtual Vector3 LocalCenter() const = 0;
+
+    physics::ShapeEntry* entry_ = nullptr;
+};
+
+class Collider : public PhysicsShape {
+public:
+    Vector3 center;  // authored: the shape's centre in the object's frame
+
+    bool flat() const final { return false; }
+    /// The body this collider is part of, or nullptr for a static one.
+    Rigidbody* attached_rigidbody() const;
+
+protected:
+    Vector3 LocalCenter() const override { return center; }
+};
+
+class BoxCollider : public Collider {
+public:
+    Vector3 size = Vector3::One();  // authored
+
+protected:
+    btCollisionShape* MakeShape(Vector3 scale) const override;
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;  // authored
+
+protected:
+    btCollisionShape* MakeShape(Vector3 scale) const override;
+};
+
+/// Along the object's y axis; `height` is the whole length, caps included.
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;  // authored
+    float height = 2.0f;  // authored
+
+protected:
+    btCollisionShape* MakeShape(Vector3 scale) const override;
+};
+
+class Collider2D : public PhysicsShape {
+public:
+    Vector2 offset;  // authored: the centre in the object's x, y
+
+    bool flat() const final { return true; }
+
+protected:
+    Vector3 LocalCenter() const override { return {offset.x, offset.y, 0}; }
+};
+
+class BoxCollider2D : public Collider2D {
+public:
+    Vector2 size = Vector2::One();  // authored
+
+protected:
+    btCollisionShape* MakeShape(Vector3 scale) const override;
+};
+
+class CircleCollider2D : public Collider2D {
+public:
+    float radius = 0.5f;  // authored
+
+protected:
+    btCollisionShape* MakeShape(Vector3 scale) const override;
+};
+
+}  // namespace engine
