@@ -8,6 +8,9 @@
 #include "engine/content/ContentFiles.h"
 #include "engine/core/Log.h"
 #include "engine/headless/HeadlessRunner.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/scene/Reflect.h"
 #include "engine/scene/Time.h"
 
 namespace {
@@ -170,6 +173,39 @@ TEST(Mover, AScriptedWalkIsTheSameOnEveryRun) {
     const float diagonal = std::sqrt(0.5f);
     const Vector3 expected{d * (12 * diagonal + 25), 0, d * (25 + 12 * diagonal)};
     EXPECT_LT(Vector3::Distance(runs[0], expected), 1e-4f) << runs[0];
+}
+
+// A player walked by the mover, on a kinematic body, through a trigger box in a real physics world:
+// the box hears the capsule come in once and go out once.
+class TriggerCounter : public engine::Component {
+public:
+    int entered = 0, exited = 0;
+    void OnTriggerEnter(engine::Collider&) override { ++entered; }
+    void OnTriggerExit(engine::Collider&) override { ++exited; }
+};
+
+TEST(Mover, WalksAKinematicBodyThroughATriggerBoxThatHearsItOnceEachWay) {
+    demo::RegisterDemoTypes();
+    engine::RegisterPhysicsTypes();
+    engine::RegisterComponent<TriggerCounter>("TriggerCounter");
+    auto scene = engine::LoadSceneText(R"({"scene": "Walk", "objects": [
+        {"name": "Zone", "position": [3, 0, 0], "components": [
+            {"$type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2]}, {"$type": "TriggerCounter"}]},
+        {"name": "Player", "components": [
+            {"$type": "Mover", "waypoints": [[6, 0, 0]], "speed": 3},
+            {"$type": "Rigidbody", "is_kinematic": true},
+            {"$type": "CapsuleCollider", "radius": 0.3, "height": 1.8}]}]})",
+                                       "walk.json");
+    ASSERT_TRUE(scene.ok()) << scene.message();
+    engine::HeadlessRunner run;
+    run.SetScene(std::move(scene).value());
+    auto* zone = run.scene()->Find("/Zone")->GetComponent<TriggerCounter>();
+    run.RunFor(1.0);  // the player is 3 m on, inside the box (2 to 4 m)
+    EXPECT_EQ(zone->entered, 1);
+    EXPECT_EQ(zone->exited, 0);
+    run.RunFor(1.5);  // at 6 m, out of the box, and standing still
+    EXPECT_EQ(zone->entered, 1);
+    EXPECT_EQ(zone->exited, 1);
 }
 
 }  // namespace
