@@ -556,6 +556,8 @@ TEST(KeyNameTest, NamesAreTheEnumeratorsExactlyPlusLowerCaseLetters) {
         {"None", Key::None},
         {"A", Key::A},
         {"E", Key::E},
+        {"X", Key::X},  // the key lists' own parameter was once named X and took its place
+        {"x", Key::X},
         {"Z", Key::Z},
         {"e", Key::E},
         {"a", Key::A},
