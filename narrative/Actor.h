@@ -7,6 +7,7 @@
 #include "engine/core/Registry.h"
 #include "engine/math/Vector3.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/SceneObject.h"
 
 namespace Yarnwick {
 
@@ -23,8 +24,13 @@ public:
     engine::Signal<Actor, Actor*> onInteract;
     engine::Signal<Actor, Actor*> onNear;
 
-    /// `by` (the player, usually) interacts with this actor: raises onInteract.
-    void Interact(Actor* by) { onInteract.Invoke(by); }
+    /// The player interacts with this actor: raises onInteract when CanInteract(player).
+    void Interact(Actor* player) {
+        if (CanInteract(player)) onInteract.Invoke(player);
+    }
+    /// Raises onInteract for `by` without any check, for code that decides the interaction itself
+    /// (a scripted scene, a tool).
+    void RaiseInteract(Actor* by) { onInteract.Invoke(by); }
     /// `who` comes within range: raises onNear.
     void ComeNear(Actor* who) { onNear.Invoke(who); }
 
@@ -34,13 +40,24 @@ public:
 
     bool IsPlayer() const;
     engine::Vector3 GetPosition() const;
+    /// Strictly closer than trigger_range.
     bool IsInRange(engine::Vector3 position) const;
+    /// A ready manager, a player, this actor active, enabled, not a player, and the player in range.
+    bool CanInteract(const Actor* player) const;
+    /// The talk key, a click or a tap: interacts with the player when it is close enough.
+    void OnClick();
+    /// At least one of events_list can start for `player` (every event is evaluated).
+    bool HasEvents(Actor* player) const;
 
     /// First registered enabled actor whose definition is the player's; none otherwise.
     static Actor* GetPlayerActor();
     /// First registered enabled actor of the definition.
     static Actor* Get(const ActorData* actor_data);
     static std::vector<Actor*> GetAllActor(const ActorData* actor_data);
+    /// The enabled actor of the definition nearest to `position` and closer than `range`; on equal
+    /// distances the one registered first.
+    static Actor* GetNearestActor(const ActorData* actor_data, engine::Vector3 position, float range);
+    static Actor* GetNearest(engine::Vector3 position, float range);
     /// The registered actors, in creation order.
     static std::vector<Actor*> GetAll() { return actor_list.Snapshot(); }
 
@@ -48,10 +65,18 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
 private:
     engine::RegistrySlot actor_slot_;
+};
+
+/// Marks the root of a dialogue template's copy with the template it came from, so that an actor
+/// inside the copy whose definition leads back to that template does not copy it again.
+class DialogueCopy : public engine::Component {
+public:
+    const engine::SceneObject* source = nullptr;
 };
 
 }  // namespace Yarnwick

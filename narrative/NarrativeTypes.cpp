@@ -8,12 +8,14 @@
 #include "narrative/DialogueChoice.h"
 #include "narrative/DialogueMessage.h"
 #include "narrative/NarrativeCondition.h"
+#include "narrative/NarrativeControls.h"
 #include "narrative/NarrativeEffect.h"
 #include "narrative/NarrativeEvent.h"
 #include "narrative/NarrativeGroup.h"
 #include "narrative/NarrativeManager.h"
 #include "narrative/QuestAutoData.h"
 #include "narrative/Region.h"
+#include "narrative/TheLoader.h"
 
 namespace Yarnwick {
 
@@ -23,23 +25,25 @@ void RegisterNarrativeTypes() {
     using engine::RegisterEnum;
     engine::RegisterEngineTypes();
 
-    RegisterEnum<NarrativeEventType>("NarrativeEventType", {{"Manual", NarrativeEventType::Manual},
-                                                            {"AutoTrigger", NarrativeEventType::AutoTrigger},
-                                                            {"InteractActor", NarrativeEventType::InteractActor},
-                                                            {"NearActor", NarrativeEventType::NearActor},
-                                                            {"AtStart", NarrativeEventType::AtStart},
-                                                            {"Interval", NarrativeEventType::Interval},
-                                                            {"EnterRegion", NarrativeEventType::EnterRegion},
-                                                            {"LeaveRegion", NarrativeEventType::LeaveRegion},
-                                                            {"AfterEvent", NarrativeEventType::AfterEvent}});
-    RegisterEnum<DialogueMessageType>("DialogueMessageType", {{"DialoguePanel", DialogueMessageType::DialoguePanel},
-                                                              {"InGame", DialogueMessageType::InGame}});
+    RegisterEnum<NarrativeEventType>("NarrativeEventType",
+                                     {{"Manual", NarrativeEventType::Manual},
+                                      {"AutoTrigger", NarrativeEventType::AutoTrigger},
+                                      {"InteractActor", NarrativeEventType::InteractActor},
+                                      {"NearActor", NarrativeEventType::NearActor},
+                                      {"AtStart", NarrativeEventType::AtStart},
+                                      {"Interval", NarrativeEventType::Interval},
+                                      {"EnterRegion", NarrativeEventType::EnterRegion},
+                                      {"LeaveRegion", NarrativeEventType::LeaveRegion},
+                                      {"AfterEvent", NarrativeEventType::AfterEvent}});
+    RegisterEnum<DialogueMessageType>(
+        "DialogueMessageType",
+        {{"DialoguePanel", DialogueMessageType::DialoguePanel}, {"InGame", DialogueMessageType::InGame}});
     RegisterEnum<NarrativeConditionType>("NarrativeConditionType", {{"None", NarrativeConditionType::None}});
-    RegisterEnum<NarrativeConditionOperator2>("NarrativeConditionOperator2",
-                                              {{"IsTrue", NarrativeConditionOperator2::IsTrue},
-                                               {"IsFalse", NarrativeConditionOperator2::IsFalse}});
-    RegisterEnum<NarrativeEffectType>("NarrativeEffectType",
-                                      {{"None", NarrativeEffectType::None}, {"Wait", NarrativeEffectType::Wait}});
+    RegisterEnum<NarrativeConditionOperator2>(
+        "NarrativeConditionOperator2",
+        {{"IsTrue", NarrativeConditionOperator2::IsTrue}, {"IsFalse", NarrativeConditionOperator2::IsFalse}});
+    RegisterEnum<NarrativeEffectType>(
+        "NarrativeEffectType", {{"None", NarrativeEffectType::None}, {"Wait", NarrativeEffectType::Wait}});
 
     engine::RegisterStruct<engine::Bounds>("Bounds")
         .Field("center", &engine::Bounds::center)
@@ -109,8 +113,22 @@ void RegisterNarrativeTypes() {
     RegisterComponent<Actor>("Actor")
         .Field("data", &Actor::data)
         .Field("trigger_range", &Actor::trigger_range)
-        .Field("auto_interact_enabled", &Actor::auto_interact_enabled);
-    RegisterComponent<Region>("Region").Field("region_id", &Region::region_id).Field("bounds", &Region::bounds);
+        .Field("auto_interact_enabled", &Actor::auto_interact_enabled)
+        .Method("OnClick", &Actor::OnClick);
+    RegisterComponent<NarrativeControls>("NarrativeControls")
+        .Field("talk_key", &NarrativeControls::talk_key)
+        .Field("journal_key", &NarrativeControls::journal_key)
+        .Field("cancel_key", &NarrativeControls::cancel_key)
+        .Field("mouse_controls", &NarrativeControls::mouse_controls)
+        .Field("keyboard_controls", &NarrativeControls::keyboard_controls)
+        .Field("gamepad_linked", &NarrativeControls::gamepad_linked);
+    RegisterComponent<Region>("Region")
+        .Field("region_id", &Region::region_id)
+        .Field("player_only", &Region::player_only)
+        .Field("trigger_event", &Region::trigger_event);
+    RegisterComponent<TheLoader>("TheLoader")
+        .Field("actors_folder", &TheLoader::actors_folder)
+        .Field("quests_folder", &TheLoader::quests_folder);
 }
 
 }  // namespace Yarnwick

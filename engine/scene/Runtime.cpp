@@ -15,6 +15,12 @@ void RegisterEngineTypes() {
         .Field("local_position", &Transform::local_position)
         .Field("local_rotation", &Transform::local_rotation)
         .Field("local_scale", &Transform::local_scale);
+    // Keys by name in content files ("Space", "J", "None"), so that bindings are authored.
+    RegisterEnum<Key>("Key", {
+#define YW_KEY_BY_NAME(name) {#name, Key::name},
+                                 YW_INPUT_KEYS(YW_KEY_BY_NAME)
+#undef YW_KEY_BY_NAME
+                             });
 }
 
 Runtime::Runtime() {

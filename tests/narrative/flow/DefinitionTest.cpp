@@ -125,8 +125,8 @@ TEST_F(FlowTest, FilteredQuestListsKeepRegistrationOrder) {
 
 // A region spanning x and z from -2 to 2 (its height is 2, which the test ignores).
 const std::string kRegionScene = kManager + "," + kPlayer + R"(,
-    { "name": "Zone", "components": [ { "$type": "Region", "region_id": "zone",
-                                        "bounds": { "center": [0, 0, 0], "extents": [2, 1, 2] } } ] })";
+    { "name": "Zone", "components": [ { "$type": "BoxCollider", "is_trigger": true, "size": [4, 2, 4] },
+                                        { "$type": "Region", "region_id": "zone" } ] })";
 
 TEST_F(FlowTest, BaseAutomaticQuestTestsThePlayerStrictlyInsideTheRegionOnXAndZ) {
     Load(kRegionScene);

@@ -72,11 +72,11 @@ TEST_F(FlowTest, EachTriggerKindHooksToItsSourceAndRemembersTheTriggerer) {
         Actor* triggerer;
     };
     const std::vector<Case> cases = {
-        {"keeper interaction", [&] { keeper->Interact(player); }, {"/Talk"}, player},
+        {"keeper interaction", [&] { keeper->RaiseInteract(player); }, {"/Talk"}, player},
         {"keeper nearness", [&] { keeper->ComeNear(player); }, {"/Near"}, player},
         // events naming the definition are hooked to every actor of it
-        {"first guard interaction", [&] { guard1->Interact(guard1); }, {"/TalkGuard", "/Both"}, guard1},
-        {"second guard interaction", [&] { guard2->Interact(guard2); }, {"/TalkGuard", "/Both"}, guard2},
+        {"first guard interaction", [&] { guard1->RaiseInteract(guard1); }, {"/TalkGuard", "/Both"}, guard1},
+        {"second guard interaction", [&] { guard2->RaiseInteract(guard2); }, {"/TalkGuard", "/Both"}, guard2},
         {"second guard nearness", [&] { guard2->ComeNear(player); }, {"/NearGuard"}, player},
         {"entering the region", [&] { zone->Enter(keeper); }, {"/Enter"}, keeper},
         {"leaving the region", [&] { zone->Exit(guard1); }, {"/Leave"}, guard1},
@@ -118,13 +118,13 @@ TEST_F(FlowTest, TriggerHandlersCheckReadinessAndConditions) {
     run->Step();
     Actor* keeper = Find<Actor>("/Keeper");
     manager->StartEvent(Event("/Source"));  // busy: a hooked trigger does nothing
-    keeper->Interact(keeper);
+    keeper->RaiseInteract(keeper);
     EXPECT_TRUE(manager->trigger_list.empty());
     manager->StopEvent();
-    keeper->Interact(keeper);  // ready: only the event whose conditions hold
+    keeper->RaiseInteract(keeper);  // ready: only the event whose conditions hold
     ASSERT_EQ(manager->trigger_list.size(), 1u);
     EXPECT_EQ(manager->trigger_list[0].get(), Event("/Talk"));
-    keeper->Interact(Find<Actor>("/Wren"));  // already listed: only the triggerer changes
+    keeper->RaiseInteract(Find<Actor>("/Wren"));  // already listed: only the triggerer changes
     ASSERT_EQ(manager->trigger_list.size(), 1u);
     EXPECT_EQ(Event("/Talk")->GetLastTriggerer(), Find<Actor>("/Wren"));
     Event("/Shut")->Trigger(keeper);  // Trigger itself checks nothing
@@ -133,7 +133,7 @@ TEST_F(FlowTest, TriggerHandlersCheckReadinessAndConditions) {
     Event("/Shut")->TriggerIfConditionsMet(keeper);
     EXPECT_TRUE(manager->trigger_list.empty());
     manager->SetEnabled(false);  // not active: hooks are silent
-    keeper->Interact(keeper);
+    keeper->RaiseInteract(keeper);
     EXPECT_TRUE(manager->trigger_list.empty());
 }
 
@@ -393,7 +393,7 @@ TEST_F(FlowTest, InactiveEventObjectNeverTriggers) {
     Object("/Talk")->SetActive(false);
     Object("/After")->SetActive(false);
     Actor* keeper = Find<Actor>("/Keeper");
-    keeper->Interact(keeper);
+    keeper->RaiseInteract(keeper);
     EXPECT_FALSE(Event("/Talk")->AreConditionsMet(keeper));
     Event("/Talk")->TriggerIfConditionsMet(keeper);
     Event("/Source")->Trigger();

@@ -135,7 +135,7 @@ TEST_F(RobustnessTest, DestroyedActorsAndSubscribersLeaveTheFlowAlone) {
     Load(kStory);
     run->Step();
     Actor* keeper = Find<Actor>("/Keeper");
-    keeper->Interact(keeper);
+    keeper->RaiseInteract(keeper);
     run->StepFrames(2);  // A runs for the keeper
     ASSERT_EQ(Event("/A")->GetLastTriggerer(), keeper);
     DestroyNow("/Keeper");  // the triggerer of the running event
@@ -154,7 +154,7 @@ TEST_F(RobustnessTest, DestroyedActorsAndSubscribersLeaveTheFlowAlone) {
     Load(kStory);
     run->Step();
     DestroyNow("/A");
-    Find<Actor>("/Keeper")->Interact(Find<Actor>("/Keeper"));
+    Find<Actor>("/Keeper")->RaiseInteract(Find<Actor>("/Keeper"));
     EXPECT_TRUE(manager->trigger_list.empty());
 
     // The follower is gone before its source ends: the source's end reaches nobody.
@@ -178,8 +178,8 @@ TEST_F(RobustnessTest, DestroyedRegionAndGoToReadAsNone) {
     quest.region_start = "zone";
     QuestData::Load(&quest);
     Load(kStory + R"(,
-        { "name": "Zone", "components": [ { "$type": "Region", "region_id": "zone",
-                                            "bounds": { "center": [0, 0, 0], "extents": [5, 5, 5] } } ] },
+        { "name": "Zone", "components": [ { "$type": "BoxCollider", "is_trigger": true, "size": [10, 10, 10] },
+                                            { "$type": "Region", "region_id": "zone" } ] },
         { "name": "Enter", "components": [ { "$type": "NarrativeEvent", "trigger_type": "EnterRegion",
                                              "trigger_target": { "ref": "/Zone" } } ] },
         { "name": "Ask", "components": [ { "$type": "NarrativeEvent", "trigger_type": "Manual" } ],
@@ -238,7 +238,7 @@ TEST_F(RobustnessTest, DestroyedManagerLeavesEventsAndQuestsInert) {
     EXPECT_FALSE(NarrativeManager::IsReady());
     Event("/A")->Trigger();
     Event("/A")->TriggerImmediately(nullptr);
-    Find<Actor>("/Keeper")->Interact(nullptr);
+    Find<Actor>("/Keeper")->RaiseInteract(nullptr);
     quest.Start();
     EXPECT_EQ(quest.GetQuestStatus(), 0);
     EXPECT_EQ(QuestData::Get("q"), nullptr);

@@ -1,0 +1,89 @@
+// The shipped story scene played as a player would: its script walks Wren (a mover on a kinematic
+// body) up the stairs and through the lamp room to the keeper, and presses the talk key there.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "apps/demo/DemoComponents.h"
+#include "engine/headless/HeadlessRunner.h"
+#include "engine/headless/InputScript.h"
+#include "engine/storage/DataFolder.h"
+#include "engine/storage/Settings.h"
+#include "narrative/NarrativeData.h"
+#include "narrative/NarrativeManager.h"
+#include "narrative/NarrativeTrace.h"
+#include "narrative/NarrativeTypes.h"
+
+namespace Yarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The trace of the Story scene over 14 seconds, with or without its input script.
+std::vector<std::string> PlayStory(bool with_script) {
+    std::string pattern = (fs::temp_directory_path() / "yw-story-XXXXXX").string();
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    engine::DataFolder::SetOverride(pattern);
+    NarrativeData::Unload();
+    demo::RegisterDemoTypes();
+    RegisterNarrativeTypes();
+    std::vector<std::string> lines;
+    {
+        engine::HeadlessRunner run;
+        NarrativeTrace trace([&lines](const std::string& line) { lines.push_back(line); });
+        const engine::Connection attached = run.runtime().onSceneLoaded.Connect([&](engine::Scene&) {
+            if (NarrativeManager* m = NarrativeManager::Get()) trace.Attach(*m);
+        });
+        EXPECT_TRUE(run.OpenContent(YW_CONTENT_DIR).ok());
+        if (with_script) {
+            auto script = engine::InputScript::Load(fs::path(YW_CONTENT_DIR) / "scripts" / "story.input");
+            EXPECT_TRUE(script.ok()) << script.message();
+            if (script) run.SetScript(std::move(script).value());
+        }
+        EXPECT_TRUE(run.LoadScene("Story").ok());
+        run.RunFor(14.0);
+    }
+    NarrativeData::Unload();
+    engine::Settings::Close();
+    engine::DataFolder::ClearOverride();
+    fs::remove_all(pattern);
+    return lines;
+}
+
+std::vector<std::string> Without(std::vector<std::string> lines) {
+    // The times are the story's pacing, not what is checked here.
+    for (std::string& l : lines)
+        l = l.substr(l.find(' ') + 1);
+    return lines;
+}
+
+TEST(ShippedStory, TheScriptedWalkPlaysTheRegionEventTheQuestAndTheTalk) {
+    const std::vector<std::string> lines = Without(PlayStory(true));
+    EXPECT_THAT(lines,
+                ::testing::IsSupersetOf({"onEventStart /Events/Arrival", "onEventStart /Events/Errand"}));
+    // Entering the stairs plays the region event; standing in them starts the quest, the lamp room
+    // completes it; at the keeper the talk key plays the interact event.
+    const std::vector<std::string> story = {"onEventStart /Events/Climb", "onQuestStart lamp",
+                                            "onQuestComplete lamp", "onEventStart /Events/Matches",
+                                            "onDialogueMessageStart keeper \"Take the matches, then.\""};
+    auto at = lines.begin();
+    for (const std::string& expected : story) {
+        at = std::find(at, lines.end(), expected);
+        ASSERT_NE(at, lines.end()) << expected << " (in order) in " << ::testing::PrintToString(lines);
+    }
+}
+
+TEST(ShippedStory, WithoutTheTalkKeyTheKeeperSaysNothing) {
+    const std::vector<std::string> lines = Without(PlayStory(false));
+    EXPECT_THAT(lines, ::testing::Contains("onQuestComplete lamp"));
+    EXPECT_THAT(lines, ::testing::Not(::testing::Contains("onEventStart /Events/Matches")));
+}
+
+}  // namespace
+}  // namespace Yarnwick
