@@ -203,34 +203,19 @@ void BM_NarrativeWorld(benchmark::State& state) {
 
 BENCHMARK(BM_NarrativeWorld)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-class SplitReporter : public bench::MedianReporter {
-public:
-    double sim_us = -1, ours_us = -1, entries = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.aggregate_name != "median") continue;
-            if (auto it = run.counters.find("sim_us"); it != run.counters.end()) sim_us = it->second.value;
-            if (auto it = run.counters.find("near_region_us"); it != run.counters.end())
-                ours_us = it->second.value;
-            if (auto it = run.counters.find("entries_per_frame"); it != run.counters.end())
-                entries = it->second.value;
-        }
-        MedianReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    SplitReporter reporter;
+    bench::MedianReporter reporter;
     if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
     const auto r = reporter.results.find("BM_NarrativeWorld");
-    if (r == reporter.results.end() || !r->second.has_median || reporter.sim_us <= 0) return 0;
+    if (r == reporter.results.end() || !r->second.has_median || r->second.Counter("sim_us") <= 0) return 0;
+    const double sim_us = r->second.Counter("sim_us"), ours_us = r->second.Counter("near_region_us");
+    const double entries = r->second.Counter("entries_per_frame", 0);
     std::printf(
         "BM_NarrativeWorld: median frame %.1f us, stepSimulation %.1f us, near detection + regions %.1f us, "
         "region entries per frame %.1f, allocations per frame %.3f\n",
-        r->second.median, reporter.sim_us, reporter.ours_us, reporter.entries, r->second.mean_allocs);
-    std::printf("ratio (near detection + regions)/stepSimulation: %.3f\n",
-                reporter.ours_us / reporter.sim_us);
+        r->second.median, sim_us, ours_us, entries, r->second.mean_allocs);
+    std::printf("ratio (near detection + regions)/stepSimulation: %.3f\n", ours_us / sim_us);
     return 0;
 }

@@ -119,33 +119,19 @@ void BM_PhysicsStep(benchmark::State& state) {
 
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Also keeps the median of the two shares.
-class SplitReporter : public bench::MedianReporter {
-public:
-    double sim_us = -1, ours_us = -1, contacts = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.aggregate_name != "median") continue;
-            if (auto it = run.counters.find("sim_us"); it != run.counters.end()) sim_us = it->second.value;
-            if (auto it = run.counters.find("ours_us"); it != run.counters.end()) ours_us = it->second.value;
-            if (auto it = run.counters.find("contacts_per_frame"); it != run.counters.end())
-                contacts = it->second.value;
-        }
-        MedianReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    SplitReporter reporter;
+    bench::MedianReporter reporter;
     if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
     const auto r = reporter.results.find("BM_PhysicsStep");
-    if (r == reporter.results.end() || !r->second.has_median || reporter.sim_us <= 0) return 0;
+    if (r == reporter.results.end() || !r->second.has_median || r->second.Counter("sim_us") <= 0) return 0;
+    const double sim_us = r->second.Counter("sim_us"), ours_us = r->second.Counter("ours_us");
+    const double contacts = r->second.Counter("contacts_per_frame", 0);
     std::printf(
         "BM_PhysicsStep: median frame %.1f us, stepSimulation %.1f us, ours %.1f us, "
         "contacts per frame %.1f, allocations per frame %.3f\n",
-        r->second.median, reporter.sim_us, reporter.ours_us, reporter.contacts, r->second.mean_allocs);
-    std::printf("ratio ours/stepSimulation: %.2f\n", reporter.ours_us / reporter.sim_us);
+        r->second.median, sim_us, ours_us, contacts, r->second.mean_allocs);
+    std::printf("ratio ours/stepSimulation: %.2f\n", ours_us / sim_us);
     return 0;
 }
