@@ -72,19 +72,6 @@ std::size_t KeyAt(std::string_view text, std::size_t index) {
     return text.size();
 }
 
-std::string PointerPart(std::string_view key) {
-    std::string out = "/";
-    for (char ch : key) {
-        if (ch == '~')
-            out += "~0";
-        else if (ch == '/')
-            out += "~1";
-        else
-            out += ch;
-    }
-    return out;
-}
-
 // Builds the document as the parser reads it, refusing a key that an object already has: the library
 // would keep the last one, hiding an author's slip. The parser hands its own faults here as values.
 class DocumentBuilder {
@@ -120,8 +107,8 @@ public:
         if (top.value->contains(k)) {
             duplicate_key = number;
             for (const Level& l : open_)
-                duplicate_pointer +=
-                    l.value->is_object() ? PointerPart(l.key) : "/" + std::to_string(l.value->size() - 1);
+                duplicate_pointer += l.value->is_object() ? ReadContext::PointerStep(l.key)
+                                                          : "/" + std::to_string(l.value->size() - 1);
             return false;
         }
         slot_ = &(*top.value)[k];

@@ -40,6 +40,8 @@ public:
 
     /// The JSON location being read, as a JSON pointer ("/objects/0/components/1/range").
     std::string Location() const;
+    /// "/" and `key` as one step of a JSON pointer ('~' and '/' escaped).
+    static std::string PointerStep(std::string_view key);
     /// An error at the current location.
     Error Fail(std::string_view message) const;
 

@@ -2,21 +2,24 @@
 
 namespace engine {
 
+std::string ReadContext::PointerStep(std::string_view key) {
+    std::string out = "/";
+    for (char ch : key) {
+        if (ch == '~')
+            out += "~0";
+        else if (ch == '/')
+            out += "~1";
+        else
+            out += ch;
+    }
+    return out;
+}
+
 std::string ReadContext::Location() const {
     if (path_.empty()) return "/";
     std::string out;
-    for (const std::string& p : path_) {
-        out += '/';
-        // JSON pointer escaping
-        for (char ch : p) {
-            if (ch == '~')
-                out += "~0";
-            else if (ch == '/')
-                out += "~1";
-            else
-                out += ch;
-        }
-    }
+    for (const std::string& p : path_)
+        out += PointerStep(p);
     return out;
 }
 

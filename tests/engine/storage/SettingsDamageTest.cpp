@@ -233,6 +233,14 @@ std::set<int> KeysIn(const Bytes& bytes, std::size_t begin, std::size_t end) {
     return keys;
 }
 
+// Overwrites the page in the middle of the file with garbage: the keys it held are lost.
+std::set<int> ScribbleMiddlePage(const fs::path& file) {
+    const Bytes bytes = ReadBytes(file);
+    const std::size_t page = bytes.size() / kPage / 2;
+    Scribble(file, page * kPage, kPage);
+    return KeysIn(bytes, page * kPage, (page + 1) * kPage);
+}
+
 const DamageCase kDamageCases[] = {
     {"an emptied (zero-length) file", false,
      [](const fs::path& file) {
@@ -252,14 +260,7 @@ const DamageCase kDamageCases[] = {
          return std::set<int>{};  // the first page holds no setting
      },
      "not a database", false},
-    {"one page in the middle overwritten", false,
-     [](const fs::path& file) {
-         const Bytes bytes = ReadBytes(file);
-         const std::size_t page = bytes.size() / kPage / 2;
-         Scribble(file, page * kPage, kPage);
-         return KeysIn(bytes, page * kPage, (page + 1) * kPage);
-     },
-     "integrity check", false},
+    {"one page in the middle overwritten", false, ScribbleMiddlePage, "integrity check", false},
     {"truncated to half", false,
      [](const fs::path& file) {
          const Bytes bytes = ReadBytes(file);
@@ -268,14 +269,7 @@ const DamageCase kDamageCases[] = {
          return KeysIn(bytes, whole_pages, bytes.size());
      },
      "", false},
-    {"a damaged main file with writes still in the -wal", true,
-     [](const fs::path& file) {
-         const Bytes bytes = ReadBytes(file);
-         const std::size_t page = bytes.size() / kPage / 2;
-         Scribble(file, page * kPage, kPage);
-         return KeysIn(bytes, page * kPage, (page + 1) * kPage);
-     },
-     "integrity check", false},
+    {"a damaged main file with writes still in the -wal", true, ScribbleMiddlePage, "integrity check", false},
     {"a damaged frame in the middle of the -wal", true,
      [](const fs::path& file) {
          const fs::path wal = file.string() + "-wal";
