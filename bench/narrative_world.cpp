@@ -26,12 +26,13 @@
 #include "engine/scene/Transform.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
-#include "narrative/Actor.h"
-#include "narrative/ActorData.h"
-#include "narrative/NarrativeData.h"
-#include "narrative/NarrativeManager.h"
-#include "narrative/NarrativeTypes.h"
-#include "narrative/Region.h"
+#include "narrative/Registration.h"
+#include "narrative/definitions/ActorData.h"
+#include "narrative/flow/NarrativeManager.h"
+#include "narrative/flow/NarrativeTypes.h"
+#include "narrative/state/NarrativeData.h"
+#include "narrative/world/Actor.h"
+#include "narrative/world/Region.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "bench/AllocCounter.h"
 #include "bench/MedianReporter.h"
 #include "engine/storage/FileIO.h"
-#include "narrative/SaveFormat.h"
-#include "narrative/SaveJson.h"
+#include "narrative/save/SaveFormat.h"
+#include "narrative/save/SaveJson.h"
 #include "nrbf/Nrbf.h"
 
 namespace {

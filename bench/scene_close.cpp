@@ -24,10 +24,11 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Time.h"
-#include "narrative/Actor.h"
-#include "narrative/NarrativeEvent.h"
-#include "narrative/NarrativeTypes.h"
-#include "narrative/Region.h"
+#include "narrative/Registration.h"
+#include "narrative/flow/NarrativeEvent.h"
+#include "narrative/flow/NarrativeTypes.h"
+#include "narrative/world/Actor.h"
+#include "narrative/world/Region.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 
 #include "apps/demo/DemoComponents.h"
 #include "engine/core/Log.h"
-#include "narrative/NarrativeTypes.h"
+#include "narrative/Registration.h"
+#include "narrative/flow/NarrativeTypes.h"
 #include "tests/engine/content/ContentBundle.h"
 
 namespace {

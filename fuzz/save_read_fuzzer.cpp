@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "narrative/SaveFormat.h"
-#include "narrative/SaveJson.h"
+#include "narrative/save/SaveFormat.h"
+#include "narrative/save/SaveJson.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/scene/Time.h"
 #include "engine/storage/DataFolder.h"
-#include "narrative/NarrativeManager.h"
-#include "narrative/NarrativeTrace.h"
-#include "narrative/NarrativeTypes.h"
+#include "narrative/Registration.h"
+#include "narrative/flow/NarrativeManager.h"
+#include "narrative/flow/NarrativeTrace.h"
+#include "narrative/flow/NarrativeTypes.h"
 
 namespace {
 int CountObjects(const engine::SceneObject& o) {

@@ -9,8 +9,8 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/content/FileReader.h"
-#include "narrative/SaveFormat.h"
-#include "narrative/SaveJson.h"
+#include "narrative/save/SaveFormat.h"
+#include "narrative/save/SaveJson.h"
 
 namespace {
 

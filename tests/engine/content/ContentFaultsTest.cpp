@@ -18,7 +18,8 @@
 #include "apps/demo/DemoComponents.h"
 #include "engine/content/ContentFiles.h"
 #include "engine/content/Resources.h"
-#include "narrative/NarrativeTypes.h"
+#include "narrative/Registration.h"
+#include "narrative/flow/NarrativeTypes.h"
 #include "tests/support/ChildProcess.h"
 
 namespace content_test {

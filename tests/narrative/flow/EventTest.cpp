@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "FlowFixture.h"
-#include "narrative/DialogueChoice.h"
-#include "narrative/DialogueMessage.h"
-#include "narrative/NarrativeCondition.h"
-#include "narrative/NarrativeEffect.h"
-#include "narrative/NarrativeGroup.h"
-#include "narrative/Region.h"
+#include "narrative/conditions/NarrativeCondition.h"
+#include "narrative/dialogue/DialogueChoice.h"
+#include "narrative/dialogue/DialogueMessage.h"
+#include "narrative/effects/NarrativeEffect.h"
+#include "narrative/flow/NarrativeGroup.h"
+#include "narrative/world/Region.h"
+#include "tests/narrative/support/FlowFixture.h"
 
 namespace Yarnwick::testing {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "FlowFixture.h"
-#include "narrative/DialogueChoice.h"
-#include "narrative/DialogueMessage.h"
-#include "narrative/NarrativeGroup.h"
-#include "narrative/QuestAutoData.h"
+#include "narrative/definitions/QuestAutoData.h"
+#include "narrative/dialogue/DialogueChoice.h"
+#include "narrative/dialogue/DialogueMessage.h"
+#include "narrative/flow/NarrativeGroup.h"
+#include "tests/narrative/support/FlowFixture.h"
 
 namespace Yarnwick::testing {
 namespace {

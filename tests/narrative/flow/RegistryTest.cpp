@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "FlowFixture.h"
-#include "narrative/Region.h"
+#include "narrative/world/Region.h"
+#include "tests/narrative/support/FlowFixture.h"
 
 namespace Yarnwick::testing {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "FlowFixture.h"
 #include "engine/scene/Runtime.h"
-#include "narrative/DialogueChoice.h"
-#include "narrative/QuestAutoData.h"
-#include "narrative/Region.h"
+#include "narrative/definitions/QuestAutoData.h"
+#include "narrative/dialogue/DialogueChoice.h"
+#include "narrative/world/Region.h"
+#include "tests/narrative/support/FlowFixture.h"
 
 namespace Yarnwick::testing {
 namespace {

@@ -15,10 +15,11 @@
 #include "engine/headless/InputScript.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
-#include "narrative/NarrativeData.h"
-#include "narrative/NarrativeManager.h"
-#include "narrative/NarrativeTrace.h"
-#include "narrative/NarrativeTypes.h"
+#include "narrative/Registration.h"
+#include "narrative/flow/NarrativeManager.h"
+#include "narrative/flow/NarrativeTrace.h"
+#include "narrative/flow/NarrativeTypes.h"
+#include "narrative/state/NarrativeData.h"
 
 namespace Yarnwick {
 namespace {

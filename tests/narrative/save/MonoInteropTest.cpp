@@ -11,8 +11,8 @@
 
 #include "MonoPeer.h"
 #include "engine/storage/FileIO.h"
-#include "narrative/SaveFormat.h"
-#include "narrative/SaveJson.h"
+#include "narrative/save/SaveFormat.h"
+#include "narrative/save/SaveJson.h"
 
 namespace Yarnwick {
 namespace {

@@ -13,12 +13,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "../data/SaveFolderFixture.h"
 #include "engine/core/Log.h"
 #include "engine/storage/FileIO.h"
 #include "engine/storage/Settings.h"
-#include "narrative/SaveFormat.h"
-#include "narrative/SaveSystem.h"
+#include "narrative/save/SaveFormat.h"
+#include "narrative/save/SaveSystem.h"
+#include "tests/narrative/support/SaveFolderFixture.h"
 
 namespace Yarnwick::testing {
 namespace {

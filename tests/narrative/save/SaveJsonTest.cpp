@@ -5,13 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "narrative/SaveJson.h"
+#include "narrative/save/SaveJson.h"
 
 namespace {
 
 using nlohmann::json;
-using Yarnwick::NarrativeData;
 using ::testing::HasSubstr;
+using Yarnwick::NarrativeData;
 
 json Minimal() {
     return json::parse(R"({
@@ -51,8 +51,12 @@ TEST(SaveJson, FloatsUseTheShortestTextThatReadsBackExactly) {
     struct Case {
         float value;
         const char* text;
-    } cases[] = {{0.1f, "0.1"}, {1.5f, "1.5"}, {16777216.0f, "16777216.0"}, {-0.0f, "-0.0"},
-                 {std::numeric_limits<float>::denorm_min(), "1e-45"}, {3.4028235e38f, "3.4028235e+38"}};
+    } cases[] = {{0.1f, "0.1"},
+                 {1.5f, "1.5"},
+                 {16777216.0f, "16777216.0"},
+                 {-0.0f, "-0.0"},
+                 {std::numeric_limits<float>::denorm_min(), "1e-45"},
+                 {3.4028235e38f, "3.4028235e+38"}};
     for (const auto& c : cases) {
         NarrativeData d;
         d.time = c.value;
@@ -78,7 +82,8 @@ TEST(SaveJson, FaultsNameTheirLocation) {
         {"last_save", json{{"ticks", 1}, {"kind", "Mars"}}, "/last_save/kind: expected"},
         {"time", "fast", "/time: expected a number"},
         {"time", 1e39, "/time: 1e+39 does not fit in a 32-bit float"},
-        {"dialogue_history", json::array({json::array({"a", "b"})}), "/dialogue_history/0: expected [actor_id"},
+        {"dialogue_history", json::array({json::array({"a", "b"})}),
+         "/dialogue_history/0: expected [actor_id"},
         {"trigger_counts", json{{"t", 2147483648LL}}, "/trigger_counts/t: 2147483648 does not fit"},
         {"trigger_counts", json{{"t", 1.5}}, "/trigger_counts/t: expected an integer"},
         {"custom_values_str", json{{"k", 5}}, "/custom_values_str/k: expected a string or null"},

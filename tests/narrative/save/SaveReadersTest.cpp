@@ -13,8 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "narrative/SaveFormat.h"
-#include "narrative/SaveJson.h"
+#include "narrative/save/SaveFormat.h"
+#include "narrative/save/SaveJson.h"
 #include "nrbf/Nrbf.h"
 #include "tests/support/ChildProcess.h"
 

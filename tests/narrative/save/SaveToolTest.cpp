@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "MonoPeer.h"
-#include "narrative/SaveJson.h"
+#include "narrative/save/SaveJson.h"
 
 namespace Yarnwick {
 namespace {
@@ -74,7 +74,8 @@ TEST_F(SaveTool, BadInputIsRefusedWithAReasonNeverACrash) {
         {{"check", (dir_ / "missing.yw").string()}, "cannot open"},
         {{"dump", Put("text.yw", "hello").string()}, "byte"},
         {{"write", Put("bad.json", "{\"filename\": ").string(), (dir_ / "x.yw").string()}, "bad JSON"},
-        {{"write", Put("wrong.json", "{\"filename\": 3}").string(), (dir_ / "x.yw").string()}, "/version: missing"},
+        {{"write", Put("wrong.json", "{\"filename\": 3}").string(), (dir_ / "x.yw").string()},
+         "/version: missing"},
         {{"frobnicate"}, ""},
     };
     for (const auto& c : cases) {

@@ -26,9 +26,9 @@
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/FileIO.h"
 #include "engine/storage/Settings.h"
-#include "narrative/NarrativeData.h"
-#include "narrative/SaveFormat.h"
-#include "narrative/SaveSystem.h"
+#include "narrative/save/SaveFormat.h"
+#include "narrative/save/SaveSystem.h"
+#include "narrative/state/NarrativeData.h"
 
 namespace {
 

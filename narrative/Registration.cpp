@@ -1,0 +1,134 @@
+#include "narrative/Registration.h"
+
+#include "engine/audio/AudioClip.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/Runtime.h"
+#include "narrative/conditions/NarrativeCondition.h"
+#include "narrative/definitions/ActorData.h"
+#include "narrative/definitions/QuestAutoData.h"
+#include "narrative/definitions/TheLoader.h"
+#include "narrative/dialogue/DialogueChoice.h"
+#include "narrative/dialogue/DialogueMessage.h"
+#include "narrative/effects/NarrativeEffect.h"
+#include "narrative/flow/NarrativeEvent.h"
+#include "narrative/flow/NarrativeGroup.h"
+#include "narrative/flow/NarrativeManager.h"
+#include "narrative/ui/NarrativeControls.h"
+#include "narrative/world/Actor.h"
+#include "narrative/world/Region.h"
+
+namespace Yarnwick {
+
+void RegisterNarrativeTypes() {
+    using engine::RegisterAsset;
+    using engine::RegisterComponent;
+    using engine::RegisterEnum;
+    engine::RegisterEngineTypes();
+
+    RegisterEnum<NarrativeEventType>("NarrativeEventType",
+                                     {{"Manual", NarrativeEventType::Manual},
+                                      {"AutoTrigger", NarrativeEventType::AutoTrigger},
+                                      {"InteractActor", NarrativeEventType::InteractActor},
+                                      {"NearActor", NarrativeEventType::NearActor},
+                                      {"AtStart", NarrativeEventType::AtStart},
+                                      {"Interval", NarrativeEventType::Interval},
+                                      {"EnterRegion", NarrativeEventType::EnterRegion},
+                                      {"LeaveRegion", NarrativeEventType::LeaveRegion},
+                                      {"AfterEvent", NarrativeEventType::AfterEvent}});
+    RegisterEnum<DialogueMessageType>(
+        "DialogueMessageType",
+        {{"DialoguePanel", DialogueMessageType::DialoguePanel}, {"InGame", DialogueMessageType::InGame}});
+    RegisterEnum<NarrativeConditionType>("NarrativeConditionType", {{"None", NarrativeConditionType::None}});
+    RegisterEnum<NarrativeConditionOperator2>(
+        "NarrativeConditionOperator2",
+        {{"IsTrue", NarrativeConditionOperator2::IsTrue}, {"IsFalse", NarrativeConditionOperator2::IsFalse}});
+    RegisterEnum<NarrativeEffectType>(
+        "NarrativeEffectType", {{"None", NarrativeEffectType::None}, {"Wait", NarrativeEffectType::Wait}});
+
+    engine::RegisterStruct<engine::Bounds>("Bounds")
+        .Field("center", &engine::Bounds::center)
+        .Field("extents", &engine::Bounds::extents);
+    RegisterAsset<engine::AudioClip>("AudioClip").Field("file", &engine::AudioClip::file);
+
+    RegisterAsset<ActorData>("ActorData")
+        .Field("actor_id", &ActorData::actor_id)
+        .Field("is_player", &ActorData::is_player)
+        .Field("title", &ActorData::title)
+        .Field("show_bubble", &ActorData::show_bubble)
+        .Field("bubble_offset", &ActorData::bubble_offset)
+        .Field("bubble_size", &ActorData::bubble_size)
+        .Field("load_dialogue", &ActorData::load_dialogue);
+    RegisterAsset<QuestData>("QuestData")
+        .Field("quest_id", &QuestData::quest_id)
+        .Field("title", &QuestData::title)
+        .Field("desc", &QuestData::desc)
+        .Field("sort_order", &QuestData::sort_order)
+        .Method("Start", &QuestData::Start)
+        .Method("Complete", &QuestData::Complete)
+        .Method("Fail", &QuestData::Fail)
+        .Method("Cancel", &QuestData::Cancel);
+    RegisterAsset<QuestAutoData, QuestData>("QuestAutoData")
+        .Field("region_start", &QuestAutoData::region_start)
+        .Field("region_end", &QuestAutoData::region_end);
+
+    RegisterComponent<NarrativeManager>("NarrativeManager")
+        .Field("use_custom_audio", &NarrativeManager::use_custom_audio)
+        .Method("StopEvent", &NarrativeManager::StopEvent)
+        .Method("StopDialogue", &NarrativeManager::StopDialogue)
+        .Method("SelectChoice", &NarrativeManager::SelectChoice)
+        .Method("RefreshData", &NarrativeManager::RefreshData);
+    RegisterComponent<NarrativeEvent>("NarrativeEvent")
+        .Field("event_id", &NarrativeEvent::event_id)
+        .Field("trigger_type", &NarrativeEvent::trigger_type)
+        .Field("trigger_target", &NarrativeEvent::trigger_target)
+        .Field("trigger_actor", &NarrativeEvent::trigger_actor)
+        .Field("trigger_value", &NarrativeEvent::trigger_value)
+        .Field("trigger_limit", &NarrativeEvent::trigger_limit)
+        .Field("dialogue_type", &NarrativeEvent::dialogue_type)
+        .Field("pause_gameplay", &NarrativeEvent::pause_gameplay)
+        .Field("skipable", &NarrativeEvent::skipable)
+        .Field("comment", &NarrativeEvent::comment)
+        .Field("onStart", &NarrativeEvent::onStart)
+        .Field("onEnd", &NarrativeEvent::onEnd)
+        .Method("Trigger", static_cast<void (NarrativeEvent::*)()>(&NarrativeEvent::Trigger));
+    RegisterComponent<NarrativeGroup>("NarrativeGroup");
+    RegisterComponent<NarrativeCondition>("NarrativeCondition")
+        .Field("type", &NarrativeCondition::type)
+        .Field("oper2", &NarrativeCondition::oper2);
+    RegisterComponent<NarrativeEffect>("NarrativeEffect")
+        .Field("type", &NarrativeEffect::type)
+        .Field("value_float", &NarrativeEffect::value_float);
+    RegisterComponent<DialogueMessage>("DialogueMessage")
+        .Field("actor", &DialogueMessage::actor)
+        .Field("text", &DialogueMessage::text)
+        .Field("anim", &DialogueMessage::anim)
+        .Field("duration", &DialogueMessage::duration)
+        .Field("pause", &DialogueMessage::pause)
+        .Field("onStart", &DialogueMessage::onStart)
+        .Field("onEnd", &DialogueMessage::onEnd);
+    RegisterComponent<DialogueChoice>("DialogueChoice")
+        .Field("text", &DialogueChoice::text)
+        .Field("go_to", &DialogueChoice::go_to)
+        .Field("onSelect", &DialogueChoice::onSelect);
+    RegisterComponent<Actor>("Actor")
+        .Field("data", &Actor::data)
+        .Field("trigger_range", &Actor::trigger_range)
+        .Field("auto_interact_enabled", &Actor::auto_interact_enabled)
+        .Method("OnClick", &Actor::OnClick);
+    RegisterComponent<NarrativeControls>("NarrativeControls")
+        .Field("talk_key", &NarrativeControls::talk_key)
+        .Field("journal_key", &NarrativeControls::journal_key)
+        .Field("cancel_key", &NarrativeControls::cancel_key)
+        .Field("mouse_controls", &NarrativeControls::mouse_controls)
+        .Field("keyboard_controls", &NarrativeControls::keyboard_controls)
+        .Field("gamepad_linked", &NarrativeControls::gamepad_linked);
+    RegisterComponent<Region>("Region")
+        .Field("region_id", &Region::region_id)
+        .Field("player_only", &Region::player_only)
+        .Field("trigger_event", &Region::trigger_event);
+    RegisterComponent<TheLoader>("TheLoader")
+        .Field("actors_folder", &TheLoader::actors_folder)
+        .Field("quests_folder", &TheLoader::quests_folder);
+}
+
+}  // namespace Yarnwick

@@ -1,0 +1,118 @@
+#pragma once
+// The single component that runs the story: it takes the most urgent triggered event, runs its
+// effects, plays its lines one at a time, pauses and unpauses gameplay, counts play time, drives
+// automatic quests and relays quest changes and sounds, reporting every step through its callbacks.
+#include <deque>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Callback.h"
+#include "engine/scene/Component.h"
+#include "narrative/dialogue/DialogueMessage.h"
+#include "narrative/flow/NarrativeEvent.h"
+#include "narrative/flow/NarrativeEventLine.h"
+
+namespace Yarnwick {
+
+class ActorData;
+class DialogueMessage;
+class NarrativeEvent;
+class NarrativeEventLine;
+class NarrativeGroup;
+class QuestData;
+
+class NarrativeManager : public engine::Component {
+public:
+    engine::Signal<NarrativeManager, NarrativeEvent*> onEventStart;
+    engine::Signal<NarrativeManager, NarrativeEvent*> onEventEnd;
+    engine::Signal<NarrativeManager> onRefresh;
+    engine::Signal<NarrativeManager, NarrativeEventLine*, DialogueMessage*> onDialogueMessageStart;
+    engine::Signal<NarrativeManager, NarrativeEventLine*, DialogueMessage*> onDialogueMessageEnd;
+    engine::Signal<NarrativeManager> onPauseGameplay;
+    engine::Signal<NarrativeManager> onUnpauseGameplay;
+    engine::Signal<NarrativeManager, const std::string&, engine::AudioClip*, float> onPlaySFX;
+    engine::Signal<NarrativeManager, const std::string&, engine::AudioClip*, float> onPlayMusic;
+    engine::Signal<NarrativeManager, const std::string&> onStopMusic;
+    engine::Signal<NarrativeManager, QuestData*> onQuestStart;
+    engine::Signal<NarrativeManager, QuestData*> onQuestComplete;
+    engine::Signal<NarrativeManager, QuestData*> onQuestFail;
+    engine::Signal<NarrativeManager, QuestData*> onQuestCancel;
+    /// Raised in SelectChoice once the choice is taken, before its onSelect (for tools and traces).
+    engine::Signal<NarrativeManager, NarrativeEventLine*, int> onChoiceSelected;
+    /// Replaces the play-time clock of interval events when set.
+    std::function<float()> getTimestamp;
+
+    /// Authored: the audio relays only raise their callbacks.
+    bool use_custom_audio = false;
+
+    engine::Ref<NarrativeEvent> current_event;
+    engine::Ref<NarrativeEventLine> current_event_line;
+    engine::Ref<DialogueMessage> current_message;
+    ActorData* current_actor = nullptr;
+    std::vector<engine::Ref<NarrativeEvent>> trigger_list;
+    std::deque<engine::Ref<NarrativeEventLine>> event_line_queue;
+    std::map<std::string, int, std::less<>> random_values;
+    float event_timer = 0;
+    float pause_duration = 0;
+    bool is_paused = false;
+    bool should_unpause = false;
+
+    static inline engine::Ref<NarrativeManager> _instance;
+
+    /// The single instance, or none (also once it was destroyed).
+    static NarrativeManager* Get() { return _instance.get(); }
+    static bool IsActive();
+    static bool IsReady();
+
+    bool IsRunning() const { return current_event.get() != nullptr; }
+    NarrativeEvent* GetCurrent() const { return current_event.get(); }
+    NarrativeEventLine* GetCurrentLine() const { return current_event_line.get(); }
+    DialogueMessage* GetCurrentMessage() const { return current_message.get(); }
+    ActorData* GetCurrentActor() const { return current_actor; }
+    bool IsInTriggerList(const NarrativeEvent* event) const;
+    float GetTimestamp() const;
+
+    void AddToTriggerList(NarrativeEvent* event);
+    void ClearGroup(const NarrativeGroup* group);
+    void StartEvent(NarrativeEvent* event);
+    void StopEvent();
+    void StartEventLine(NarrativeEventLine* line);
+    void StopEventLine();
+    void StartDialogue(DialogueMessage* message);
+    void SelectChoice(int choice_index);
+    void StopDialogue();
+
+    void StartQuest(QuestData* quest);
+    void CompleteQuest(QuestData* quest);
+    void FailQuest(QuestData* quest);
+    void CancelQuest(QuestData* quest);
+    int GetQuestStatus(const QuestData* quest) const;
+    void AddQuestProgress(const QuestData* quest, const std::string& progress, int value);
+    void SetQuestProgress(const QuestData* quest, const std::string& progress, int value);
+    int GetQuestProgress(const QuestData* quest, const std::string& progress) const;
+
+    void PlaySFX(const std::string& channel, engine::AudioClip* clip, float vol);
+    void PlayMusic(const std::string& channel, engine::AudioClip* clip, float vol);
+    void StopMusic(const std::string& channel);
+
+    /// Stores a uniform draw from min to max, both included.
+    void RollRandomValue(const std::string& id, int min, int max);
+    int GetRandomValue(std::string_view id) const;
+
+    void RefreshData() { onRefresh.Invoke(); }
+
+    void Awake() override;
+    void Update() override;
+
+private:
+    NarrativeEvent* GetPriorityTriggerList();
+    void UpdateAutoQuests();
+
+    std::mt19937 random_{std::random_device{}()};
+};
+
+}  // namespace Yarnwick
