@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/demo/DemoComponents.h"
+#include "apps/story/StoryExtensions.h"
 #include "engine/core/BuildInfo.h"
 #include "engine/core/Log.h"
 #include "engine/headless/HeadlessRunner.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     });
 
     demo::RegisterDemoTypes();
+    story::RegisterStoryExtensions();
     Yarnwick::RegisterNarrativeTypes();
     engine::HeadlessRunner run;
     Yarnwick::NarrativeTrace tracer([](const std::string& line) {

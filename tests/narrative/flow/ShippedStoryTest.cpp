@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/demo/DemoComponents.h"
+#include "apps/story/StoryExtensions.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/headless/InputScript.h"
 #include "engine/storage/DataFolder.h"
@@ -34,6 +35,7 @@ std::vector<std::string> PlayStory(bool with_script) {
     NarrativeData::Unload();
     demo::RegisterDemoTypes();
     RegisterNarrativeTypes();
+    story::RegisterStoryExtensions();
     std::vector<std::string> lines;
     {
         engine::HeadlessRunner run;

@@ -1,0 +1,7 @@
+#include "apps/story/StoryConditions.h"
+
+namespace story {
+
+void RegisterStoryConditions() {}
+
+}  // namespace story

@@ -1,0 +1,7 @@
+#include "apps/story/StoryEffects.h"
+
+namespace story {
+
+void RegisterStoryEffects() {}
+
+}  // namespace story

@@ -1,0 +1,8 @@
+#pragma once
+// The shipped game's custom effects.
+
+namespace story {
+
+void RegisterStoryEffects();
+
+}  // namespace story
