@@ -9,7 +9,7 @@
 #include "narrative/definitions/TheLoader.h"
 #include "narrative/dialogue/DialogueChoice.h"
 #include "narrative/dialogue/DialogueMessage.h"
-#include "narrative/effects/NarrativeEffect.h"
+#include "narrative/effects/EffectRegistration.h"
 #include "narrative/flow/NarrativeEvent.h"
 #include "narrative/flow/NarrativeGroup.h"
 #include "narrative/flow/NarrativeManager.h"
@@ -42,8 +42,6 @@ void RegisterNarrativeTypes() {
     RegisterEnum<NarrativeConditionOperator2>(
         "NarrativeConditionOperator2",
         {{"IsTrue", NarrativeConditionOperator2::IsTrue}, {"IsFalse", NarrativeConditionOperator2::IsFalse}});
-    RegisterEnum<NarrativeEffectType>(
-        "NarrativeEffectType", {{"None", NarrativeEffectType::None}, {"Wait", NarrativeEffectType::Wait}});
 
     engine::RegisterStruct<engine::Bounds>("Bounds")
         .Field("center", &engine::Bounds::center)
@@ -95,9 +93,7 @@ void RegisterNarrativeTypes() {
     RegisterComponent<NarrativeCondition>("NarrativeCondition")
         .Field("type", &NarrativeCondition::type)
         .Field("oper2", &NarrativeCondition::oper2);
-    RegisterComponent<NarrativeEffect>("NarrativeEffect")
-        .Field("type", &NarrativeEffect::type)
-        .Field("value_float", &NarrativeEffect::value_float);
+    RegisterEffectTypes();
     RegisterComponent<DialogueMessage>("DialogueMessage")
         .Field("actor", &DialogueMessage::actor)
         .Field("text", &DialogueMessage::text)

@@ -147,23 +147,43 @@ void NarrativeManager::AddToTriggerList(NarrativeEvent* event) {
     trigger_list.emplace_back(event);
 }
 
+namespace {
+// Counts one StartEvent call for as long as it runs.
+class DepthScope {
+public:
+    explicit DepthScope(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthScope() { --depth_; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+
+private:
+    int& depth_;
+};
+}  // namespace
+
 void NarrativeManager::StartEvent(NarrativeEvent* event) {
     if (!event || event == current_event.get()) return;
+    // Checked before anything changes, so that the event started last keeps running.
+    if (start_depth_ >= kMaxStartDepth) return;
+    DepthScope depth(start_depth_);
     StopEvent();
     event_timer = 0;
     current_message = nullptr;
     current_event = event;
+    const unsigned serial = ++start_serial_;
+    // This start is still the latest: no effect or listener ended it or started another event (the
+    // same one again included), whose state must then stay as that start left it.
+    auto still_current = [&] { return start_serial_ == serial && current_event.get() == event; };
     should_unpause = is_paused && !event->pause_gameplay;
     event->IncreaseCounter();
-    pause_duration = event->TriggerEffects();
-    // An effect may have ended or replaced the event; only the event still running gets its lines.
-    if (current_event.get() != event) return;
+    const float wait = event->TriggerEffects();
+    if (!still_current()) return;
+    pause_duration = wait;
     for (const auto& line : event->event_lines)
         event_line_queue.emplace_back(line.get());
     onEventStart.Invoke(event);
-    if (current_event.get() == event) event->onStart.Invoke();
-    if (current_event.get() == event && event->pause_gameplay && !is_paused &&
-        onPauseGameplay.HasListeners()) {
+    if (still_current()) event->onStart.Invoke();
+    if (still_current() && event->pause_gameplay && !is_paused && onPauseGameplay.HasListeners()) {
         is_paused = true;
         onPauseGameplay.Invoke();
     }
@@ -194,8 +214,11 @@ void NarrativeManager::StartEventLine(NarrativeEventLine* line) {
     current_event_line = line;
     current_message = nullptr;
     engine::Ref<NarrativeEventLine> alive(line);
-    pause_duration = line->TriggerEffects();
-    if (!alive || current_event_line.get() != line) return;
+    const unsigned serial = ++start_serial_;
+    const float wait = line->TriggerEffects();
+    // An effect that started an event or another line has set the flow up for it: leave it so.
+    if (!alive || start_serial_ != serial || current_event_line.get() != line) return;
+    pause_duration = wait;
     if (DialogueMessage* message = line->dialogue.get()) StartDialogue(message);
 }
 

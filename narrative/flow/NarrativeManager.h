@@ -76,8 +76,15 @@ public:
     bool IsInTriggerList(const NarrativeEvent* event) const;
     float GetTimestamp() const;
 
+    /// How deep StartEvent may nest: an event's effects (or a listener) may start another event at
+    /// once, whose effects start another, and so on; a start nested deeper than this is ignored, so
+    /// a cycle of events starting each other ends within one frame with the last one started running.
+    static constexpr int kMaxStartDepth = 16;
+
     void AddToTriggerList(NarrativeEvent* event);
     void ClearGroup(const NarrativeGroup* group);
+    /// Starts `event` (ending the running one). Ignored for the running event itself, and when nested
+    /// more than kMaxStartDepth deep in other starts.
     void StartEvent(NarrativeEvent* event);
     void StopEvent();
     void StartEventLine(NarrativeEventLine* line);
@@ -113,6 +120,11 @@ private:
     void UpdateAutoQuests();
 
     std::mt19937 random_{std::random_device{}()};
+    // StartEvent calls under way, one inside another.
+    int start_depth_ = 0;
+    // Counts the starts of events and lines, so that a start that returns from the effects it ran
+    // can tell whether another start happened inside them (even of the same event).
+    unsigned start_serial_ = 0;
 };
 
 }  // namespace Yarnwick
