@@ -38,10 +38,6 @@ void RegisterNarrativeTypes() {
     RegisterEnum<DialogueMessageType>(
         "DialogueMessageType",
         {{"DialoguePanel", DialogueMessageType::DialoguePanel}, {"InGame", DialogueMessageType::InGame}});
-    RegisterEnum<NarrativeConditionType>("NarrativeConditionType", {{"None", NarrativeConditionType::None}});
-    RegisterEnum<NarrativeConditionOperator2>(
-        "NarrativeConditionOperator2",
-        {{"IsTrue", NarrativeConditionOperator2::IsTrue}, {"IsFalse", NarrativeConditionOperator2::IsFalse}});
 
     engine::RegisterStruct<engine::Bounds>("Bounds")
         .Field("center", &engine::Bounds::center)
@@ -90,9 +86,7 @@ void RegisterNarrativeTypes() {
         .Field("onEnd", &NarrativeEvent::onEnd)
         .Method("Trigger", static_cast<void (NarrativeEvent::*)()>(&NarrativeEvent::Trigger));
     RegisterComponent<NarrativeGroup>("NarrativeGroup");
-    RegisterComponent<NarrativeCondition>("NarrativeCondition")
-        .Field("type", &NarrativeCondition::type)
-        .Field("oper2", &NarrativeCondition::oper2);
+    RegisterConditionTypes();
     RegisterEffectTypes();
     RegisterComponent<DialogueMessage>("DialogueMessage")
         .Field("actor", &DialogueMessage::actor)

@@ -7,8 +7,9 @@
 //
 // A field may be: bool, int, float, double, std::string, a registered enum, Vector2, Vector3,
 // Quaternion, Color, LayerMask, Ref<SceneObject> or Ref<SomeComponent> (an object of the same scene or
-// template), a pointer to an asset type (an asset by resource path), const SceneObject* (a template by
-// resource path), a registered value struct, a std::vector of any of these, or an InspectorEvent.
+// template), a pointer to an asset type (an asset by resource path; Asset* takes one of any type),
+// const SceneObject* (a template by resource path), a registered value struct, a std::vector of any of
+// these, or an InspectorEvent.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -127,8 +128,13 @@ std::string TypeName() {
         const TypeInfo* t = Types::Find<typename IsRef<T>::Target>();
         return "component " + (t ? t->name : std::string("?"));
     } else if constexpr (AssetPointer<T>) {
-        const TypeInfo* t = Types::Find<std::remove_cv_t<std::remove_pointer_t<T>>>();
-        return "asset " + (t ? t->name : std::string("?"));
+        using Target = std::remove_cv_t<std::remove_pointer_t<T>>;
+        if constexpr (std::is_same_v<Target, Asset>) {
+            return "asset";  // of any type
+        } else {
+            const TypeInfo* t = Types::Find<Target>();
+            return "asset " + (t ? t->name : std::string("?"));
+        }
     } else if constexpr (std::is_same_v<T, const SceneObject*>)
         return "template";
     else if constexpr (IsVector<T>::value)

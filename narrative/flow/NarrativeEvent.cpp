@@ -223,8 +223,10 @@ void NarrativeEvent::TriggerImmediately(Actor* player) {
 
 bool NarrativeEvent::AreConditionsMet(Actor* triggerer) const {
     const bool met = AllMet(conditions, triggerer);
-    NarrativeData* data = NarrativeData::Get();
-    const int saved = data ? data->GetTriggerCount(event_id) : 0;
+    // The record's start count (GetTriggerCount), through the remembered look-up.
+    const NarrativeData* data = NarrativeData::Get();
+    const int* stored = data ? trigger_count_lookup.Find(data->trigger_counts, event_id) : nullptr;
+    const int saved = stored ? *stored : 0;
     const bool within_limit = trigger_limit == 0 || (saved < trigger_limit && trigger_count < trigger_limit);
     return met && within_limit && object().active_self();
 }

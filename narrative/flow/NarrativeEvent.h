@@ -13,6 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "narrative/flow/NarrativeEventLine.h"
 #include "narrative/flow/NarrativeTypes.h"
+#include "narrative/state/RecordLookup.h"
 
 namespace Yarnwick {
 
@@ -50,6 +51,9 @@ public:
     std::vector<engine::Ref<NarrativeCondition>> conditions;
     std::vector<engine::Ref<NarrativeEffect>> effects;
     std::vector<std::unique_ptr<NarrativeEventLine>> event_lines;
+    /// Where the record's start count of this event was last found: the AutoTrigger poll reads it
+    /// every frame.
+    mutable RecordLookup trigger_count_lookup;
 
     static inline engine::Registry<NarrativeEvent> event_list;
 

@@ -290,11 +290,6 @@ bool operator==(const NarrativeData& a, const NarrativeData& b) {
            a.custom_values_str == b.custom_values_str && a.actor_values == b.actor_values;
 }
 
-NarrativeData* NarrativeData::Get() {
-    if (getData) return getData();
-    return narrative_data.get();
-}
-
 NarrativeData* NarrativeData::NewGame() {
     return NewGame(LastSaveOrDefault());
 }

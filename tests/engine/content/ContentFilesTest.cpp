@@ -162,6 +162,37 @@ TEST_F(ContentFiles, SceneLoadsByNameOrIndexAtTheEndOfTheFrame) {
     EXPECT_EQ(log.lines().size(), 2u);
 }
 
+// A field of the base asset type takes an asset of any registered type, keeping its own type.
+TEST_F(ContentFiles, BaseAssetFieldTakesAnAssetOfAnyType) {
+    const engine::TypeInfo* type = engine::Types::Find<AnyAssetProbe>();
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->FindField("any"), nullptr);
+    EXPECT_EQ(type->FindField("any")->type_name, "asset");
+    auto scene = engine::LoadSceneText(R"({"objects": [
+        {"name": "Plain", "components": [{"$type": "AnyAssetProbe", "any": {"asset": "Data/alpha"}}]},
+        {"name": "Special", "components": [{"$type": "AnyAssetProbe", "any": {"asset": "Data/gamma"}}]},
+        {"name": "None", "components": [{"$type": "AnyAssetProbe", "any": null}]}]})",
+                                       "inline.json");
+    ASSERT_TRUE(scene.ok()) << scene.message();
+    auto any = [&](std::string_view path) {
+        return (*scene)->Find(path)->GetComponent<AnyAssetProbe>()->any;
+    };
+    auto* alpha = dynamic_cast<TestAsset*>(any("/Plain"));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->id, "alpha");
+    EXPECT_EQ(dynamic_cast<SpecialAsset*>(any("/Plain")), nullptr);
+    auto* gamma = dynamic_cast<SpecialAsset*>(any("/Special"));
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_TRUE(gamma->extra);
+    EXPECT_EQ(any("/None"), nullptr);
+
+    auto missing = engine::LoadSceneText(
+        R"({"objects": [{"components": [{"$type": "AnyAssetProbe", "any": {"asset": "Data/nowhere"}}]}]})",
+        "inline.json");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_THAT(missing.message(), HasSubstr("/objects/0/components/0/any"));
+}
+
 struct Fault {
     const char* what;
     const char* json;

@@ -32,6 +32,7 @@ void RegisterTestTypes() {
         .Field("prefab", &Probe::prefab)
         .Field("onFire", &Probe::onFire)
         .Method("Hit", &Probe::Hit);
+    engine::RegisterComponent<AnyAssetProbe>("AnyAssetProbe").Field("any", &AnyAssetProbe::any);
 }
 
 }  // namespace content_test

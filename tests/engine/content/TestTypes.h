@@ -63,6 +63,12 @@ public:
     void Awake() override { ++awake_count; }
 };
 
+/// A field that takes an asset of any type (the type decides what it means to its owner).
+class AnyAssetProbe : public engine::Component {
+public:
+    engine::Asset* any = nullptr;
+};
+
 void RegisterTestTypes();
 
 }  // namespace content_test
