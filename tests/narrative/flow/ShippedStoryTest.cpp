@@ -70,16 +70,28 @@ TEST(ShippedStory, TheScriptedWalkPlaysTheRegionEventTheQuestAndTheTalk) {
     const std::vector<std::string> lines = Without(PlayStory(true));
     EXPECT_THAT(lines,
                 ::testing::IsSupersetOf({"onEventStart /Events/Arrival", "onEventStart /Events/Errand"}));
-    // Entering the stairs plays the region event; standing in them starts the quest, the lamp room
-    // completes it; at the keeper the talk key plays the interact event.
-    const std::vector<std::string> story = {"onEventStart /Events/Climb", "onQuestStart lamp",
-                                            "onQuestComplete lamp", "onEventStart /Events/Matches",
-                                            "onDialogueMessageStart keeper \"Take the matches, then.\""};
+    // The errand starts the keeper's quest through an effect. Entering the stairs plays the region
+    // event; standing in them starts the lamp quest, the lamp room completes it; at the keeper the
+    // talk key plays the interact event, which branches on the lamp quest: the lamp is lit, so the
+    // keeper gives the matches (a custom value), which completes his quest, and the line that asks
+    // for matches in hand plays after it.
+    const std::vector<std::string> story = {
+        "onEventStart /Events/Errand",
+        "onQuestStart keeper",
+        "onEventStart /Events/Climb",
+        "onQuestStart lamp",
+        "onQuestComplete lamp",
+        "onEventStart /Events/Matches",
+        "onQuestComplete keeper",
+        "onDialogueMessageStart keeper \"You lit it. Take the matches, then.\"",
+        "onDialogueMessageStart player \"Three matches. Enough for tomorrow.\""};
     auto at = lines.begin();
     for (const std::string& expected : story) {
         at = std::find(at, lines.end(), expected);
         ASSERT_NE(at, lines.end()) << expected << " (in order) in " << ::testing::PrintToString(lines);
     }
+    EXPECT_THAT(lines, ::testing::Not(
+                           ::testing::Contains("onDialogueMessageStart keeper \"Light the lamp first.\"")));
 }
 
 TEST(ShippedStory, WithoutTheTalkKeyTheKeeperSaysNothing) {
