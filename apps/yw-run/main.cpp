@@ -1,6 +1,9 @@
 // yw-run: plays a scene headless and prints what happens, one line per log line, stamped with the
 // game time. Used by scripts/play when there is no display, and by authors to check a scene.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -14,8 +17,11 @@
 #include "engine/storage/DataFolder.h"
 #include "narrative/Registration.h"
 #include "narrative/flow/NarrativeManager.h"
+#include "narrative/flow/NarrativeRandom.h"
 #include "narrative/flow/NarrativeTrace.h"
 #include "narrative/flow/NarrativeTypes.h"
+#include "narrative/save/SaveSystem.h"
+#include "narrative/state/NarrativeData.h"
 
 namespace {
 int CountObjects(const engine::SceneObject& o) {
@@ -23,6 +29,36 @@ int CountObjects(const engine::SceneObject& o) {
     for (const auto& c : o.children())
         n += CountObjects(*c);
     return n;
+}
+
+/// Decimal digits only, within 64 bits: a sign or an overflow is refused, never wrapped into another seed.
+std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || p != end) return std::nullopt;
+    return value;
+}
+
+/// Saves the current story record under `name` as the run ends, so that the next run with the same
+/// data folder goes on from it (the manager loads the last save as it wakes). false, with the reason
+/// on stderr, when there is nothing to save or the file could not be written.
+bool SaveRecord(const std::string& name) {
+    Yarnwick::NarrativeData* current = Yarnwick::NarrativeData::Get();
+    if (!current) {
+        // Nothing is written: an empty record would replace a real save of that name.
+        std::fprintf(stderr, "yw-run: --save %s: the scene keeps no story record (no NarrativeManager)\n",
+                     name.c_str());
+        return false;
+    }
+    if (!Yarnwick::NarrativeData::Save(name, std::make_shared<Yarnwick::NarrativeData>(*current))) {
+        std::fprintf(stderr, "yw-run: --save %s: the save could not be written (see the log above)\n",
+                     name.c_str());
+        return false;
+    }
+    std::printf("t=%.3f saved \"%s\" to %s\n", engine::Time::GameTime(), name.c_str(),
+                Yarnwick::SaveSystem::FilePath(name).c_str());
+    return true;
 }
 }  // namespace
 
@@ -36,6 +72,8 @@ int main(int argc, char** argv) {
     long frames = 0;
     float frame_time = 1.0f / 60.0f;
     bool trace = false;
+    std::string seed_text;
+    std::string save_name;
     app.add_option("--content", content, "content folder (build.json, Scenes/, Resources/)");
     app.add_option("--scene", scene_name, "scene to play (default: the first of the build list)");
     app.add_option("--script", script_file, "input script: lines like \"at 1.5 press E\"");
@@ -45,10 +83,28 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     app.add_option("--data-dir", data_dir, "persistent data folder (settings, saves)");
     app.add_flag("--trace", trace, "print a line for every callback of the narrative manager");
+    app.add_option("--seed", seed_text, "seed of the story's random draws (default: a random seed)");
+    app.add_option("--save", save_name, "save the story record under this name when the run ends");
     app.set_version_flag("--version", std::string(engine::build::kVersion));
     CLI11_PARSE(app, argc, argv);
 
     if (!data_dir.empty()) engine::DataFolder::SetOverride(data_dir);
+    if (app.count("--save") && !Yarnwick::SaveSystem::IsValidFilename(save_name)) {
+        std::fprintf(stderr,
+                     "yw-run: --save \"%s\" is not a valid save name (not blank, no '.', '/' or NUL, "
+                     "valid UTF-8, at most %zu bytes)\n",
+                     save_name.c_str(), Yarnwick::SaveSystem::MaxNameBytes());
+        return 2;
+    }
+    if (app.count("--seed")) {
+        const std::optional<std::uint64_t> seed = ParseSeed(seed_text);
+        if (!seed) {
+            std::fprintf(stderr, "yw-run: --seed \"%s\" is not a whole number from 0 to %llu\n",
+                         seed_text.c_str(), static_cast<unsigned long long>(UINT64_MAX));
+            return 2;
+        }
+        Yarnwick::NarrativeRandom::Seed(*seed);
+    }
     engine::Log::AddSink([](engine::LogLevel level, std::string_view text) {
         std::printf("t=%.3f %s%.*s\n", engine::Time::GameTime(),
                     level == engine::LogLevel::Warning ? "warning: " : "", static_cast<int>(text.size()),
@@ -106,5 +162,6 @@ int main(int argc, char** argv) {
         run.RunFor(seconds > 0 ? seconds : 5.0);
 
     std::printf("t=%.3f stopped after %ld frames\n", engine::Time::GameTime(), run.frames());
+    if (app.count("--save") && !SaveRecord(save_name)) return 1;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "narrative/dialogue/NarrativeTool.h"
 #include "narrative/flow/NarrativeEvent.h"
 #include "narrative/flow/NarrativeGroup.h"
+#include "narrative/flow/NarrativeRandom.h"
 #include "narrative/state/NarrativeData.h"
 #include "narrative/world/Actor.h"
 
@@ -346,9 +347,7 @@ void NarrativeManager::StopMusic(const std::string& channel) {
 }
 
 void NarrativeManager::RollRandomValue(const std::string& id, int min, int max) {
-    if (min > max) std::swap(min, max);
-    std::uniform_int_distribution<int> draw(min, max);
-    random_values.insert_or_assign(id, draw(random_));
+    random_values.insert_or_assign(id, NarrativeRandom::Int(min, max));
 }
 
 int NarrativeManager::GetRandomValue(std::string_view id) const {

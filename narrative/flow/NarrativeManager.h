@@ -5,7 +5,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -106,7 +105,7 @@ public:
     void PlayMusic(const std::string& channel, engine::AudioClip* clip, float vol);
     void StopMusic(const std::string& channel);
 
-    /// Stores a uniform draw from min to max, both included.
+    /// Stores a uniform draw from min to max, both included (from NarrativeRandom, so a seed repeats it).
     void RollRandomValue(const std::string& id, int min, int max);
     int GetRandomValue(std::string_view id) const;
 
@@ -119,7 +118,6 @@ private:
     NarrativeEvent* GetPriorityTriggerList();
     void UpdateAutoQuests();
 
-    std::mt19937 random_{std::random_device{}()};
     // StartEvent calls under way, one inside another.
     int start_depth_ = 0;
     // Counts the starts of events and lines, so that a start that returns from the effects it ran

@@ -332,8 +332,8 @@ std::string NarrativeData::GetLastSave() {
     return LastSaveOrDefault();
 }
 
-void NarrativeData::Save(const std::string& filename, std::shared_ptr<NarrativeData> data) {
-    if (!data || IsBlank(filename)) return;
+bool NarrativeData::Save(const std::string& filename, std::shared_ptr<NarrativeData> data) {
+    if (!data || IsBlank(filename)) return false;
     // `filename` may be file_loaded itself (see the instance Save), so it is read before being assigned.
     const std::string name = filename;
     data->filename = name;
@@ -344,7 +344,7 @@ void NarrativeData::Save(const std::string& filename, std::shared_ptr<NarrativeD
     // Both ignore a name that is no valid file name: such a save still becomes current. The name
     // becomes the last save only once its file is whole on disk: a failed save must not send the
     // next start to a file that is not there (or is an older one) while a good save exists.
-    if (SaveSystem::SaveFile(name, *data)) SaveSystem::SetLastSave(name);
+    return SaveSystem::SaveFile(name, *data) && SaveSystem::SetLastSave(name);
 }
 
 void NarrativeData::Unload() {

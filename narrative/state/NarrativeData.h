@@ -410,8 +410,8 @@ public:
     static NarrativeData* AutoLoad(const std::string& filename);
     static std::string GetLastSave();
     /// Makes `data` current under `filename` and writes it; the name becomes the last save only once
-    /// its file is whole on disk.
-    static void Save(const std::string& filename, std::shared_ptr<NarrativeData> data);
+    /// its file is whole on disk. True when both happened: the file is written and is the last save.
+    static bool Save(const std::string& filename, std::shared_ptr<NarrativeData> data);
     static void Unload();
     static void Delete(const std::string& filename);
     static void Override(std::shared_ptr<NarrativeData> data);

@@ -1,8 +1,6 @@
 #include "narrative/world/Region.h"
 
 #include <cmath>
-#include <cstdint>
-#include <random>
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/Renderer.h"
@@ -10,23 +8,10 @@
 #include "engine/scene/Transform.h"
 #include "narrative/definitions/ActorData.h"
 #include "narrative/flow/NarrativeEvent.h"
+#include "narrative/flow/NarrativeRandom.h"
 #include "narrative/world/Actor.h"
 
 namespace Yarnwick {
-
-namespace {
-
-// Drawn on a grid of 2^24 + 1 steps, so that both ends come out exactly (a real distribution never
-// gives its upper end).
-float DrawBetween(float lo, float hi) {
-    static std::mt19937 random{std::random_device{}()};
-    constexpr std::uint32_t kSteps = 1u << 24;
-    const std::uint32_t k = std::uniform_int_distribution<std::uint32_t>(0, kSteps)(random);
-    if (k == kSteps) return hi;
-    return lo + (hi - lo) * (static_cast<float>(k) / static_cast<float>(kSteps));
-}
-
-}  // namespace
 
 void Region::Enter(Actor* actor) {
     ++nb_in_region;
@@ -63,7 +48,11 @@ bool Region::IsInsideXY(engine::Vector3 p) const {
 engine::Vector3 Region::PickRandomPosition() const {
     const engine::Vector3 min = bounds.Min();
     const engine::Vector3 max = bounds.Max();
-    return {DrawBetween(min.x, max.x), DrawBetween(min.y, max.y), DrawBetween(min.z, max.z)};
+    // Drawn x, then y, then z, so that a seed gives the same point everywhere.
+    const float x = NarrativeRandom::Float(min.x, max.x);
+    const float y = NarrativeRandom::Float(min.y, max.y);
+    const float z = NarrativeRandom::Float(min.z, max.z);
+    return {x, y, z};
 }
 
 Region* Region::Get(std::string_view id) {

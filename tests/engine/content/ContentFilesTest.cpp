@@ -315,13 +315,13 @@ TEST(ContentFormatDoc, ExampleSceneLoadsAndPlays) {
     std::stringstream s;
     s << in.rdbuf();
     const std::string doc = s.str();
-    const std::string marker = "<!-- example scene -->";
-    auto at = doc.find(marker);
-    ASSERT_NE(at, std::string::npos) << "the example is marked with " << marker;
-    const auto begin = doc.find("```json\n", at);
-    const auto end = doc.find("\n```", begin + 8);
-    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos);
-    const std::string example = doc.substr(begin + 8, end - begin - 8);
+    // The page's one whole scene, marked as such for the documentation's own test.
+    const std::string fence = "```json scene\n";
+    const auto begin = doc.find(fence, doc.find("## A complete example"));
+    ASSERT_NE(begin, std::string::npos) << "the example is a block marked " << fence;
+    const auto end = doc.find("\n```", begin + fence.size());
+    ASSERT_NE(end, std::string::npos);
+    const std::string example = doc.substr(begin + fence.size(), end - begin - fence.size());
 
     HeadlessRunner run;
     ASSERT_TRUE(run.OpenContent(YW_CONTENT_DIR).ok());

@@ -193,21 +193,21 @@ TEST(InputScript, TheDocumentedExamplesParse) {
     const auto section = text.find("## The headless runner");
     ASSERT_NE(section, std::string::npos);
     std::istringstream lines(text.substr(section, text.find("\n## ", section + 1) - section));
-    // Plain fenced blocks that read as scripts; blocks marked with a language (json) are not scripts.
+    // The blocks marked as input scripts (docs/README.md lists the marks).
     std::vector<std::string> blocks;
-    bool in_block = false, plain = false;
+    bool in_block = false, script = false;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("```", 0) == 0) {
             if (!in_block) blocks.emplace_back();
-            plain = !in_block && line == "```";
+            script = !in_block && line == "```text input-script";
             in_block = !in_block;
-        } else if (in_block && plain) {
+        } else if (in_block && script) {
             blocks.back() += line + "\n";
         }
     }
     int scripts = 0;
     for (const std::string& block : blocks) {
-        if (block.rfind("at ", 0) != 0 && block.rfind("#", 0) != 0) continue;
+        if (block.empty()) continue;
         ++scripts;
         auto s = InputScript::Parse(block, "docs/engine.md");
         EXPECT_TRUE(s.ok()) << s.message() << "\n" << block;
