@@ -1,12 +1,25 @@
 // Counts heap allocations: replaces every form of the global operator new of the program it is
-// linked into, so that no allocation of a measured frame can slip past the count.
+// linked into, and the C allocation functions (malloc, calloc, realloc and the aligned ones) for the
+// whole process, the shared libraries included (PCRE2, ICU, SQLite and Bullet allocate through
+// malloc), so that no allocation of a measured frame can slip past the count. The C functions forward
+// to glibc's own entry points (__libc_malloc and the rest), which every glibc exports for this use.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
 #include "bench/AllocCounter.h"
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* p);
+}
 
 namespace {
 
@@ -18,38 +31,47 @@ std::atomic<long long> peak_bytes{0};
 // really holds for the program's own allocations.
 void Track(void* p) {
     if (!p) return;
-    const long long now = live_bytes.fetch_add(static_cast<long long>(malloc_usable_size(p)),
-                                               std::memory_order_relaxed) +
-                          static_cast<long long>(malloc_usable_size(p));
+    const long long now =
+        live_bytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed) +
+        static_cast<long long>(malloc_usable_size(p));
     long long peak = peak_bytes.load(std::memory_order_relaxed);
     while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
 }
 
+void Untrack(void* p) {
+    if (p) live_bytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+}
+
+// One count per call, whichever entry point (operator new or malloc) it came through.
 void* Allocate(std::size_t size) {
     allocation_count.fetch_add(1, std::memory_order_relaxed);
     if (size == 0) size = 1;
-    void* p = std::malloc(size);
+    void* p = __libc_malloc(size);
+    Track(p);
+    return p;
+}
+
+void* AllocateAligned(std::size_t size, std::size_t alignment) {
+    allocation_count.fetch_add(1, std::memory_order_relaxed);
+    void* p = __libc_memalign(alignment, size == 0 ? 1 : size);
     Track(p);
     return p;
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-    allocation_count.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(alignment);
-    // aligned_alloc wants a size that is a multiple of the alignment.
-    std::size_t rounded = (size + a - 1) / a * a;
-    if (rounded == 0) rounded = a;
-    void* p = std::aligned_alloc(a, rounded);
-    Track(p);
-    return p;
+    return AllocateAligned(size, static_cast<std::size_t>(alignment));
 }
 
 // Out of line: once a replaced delete is inlined next to a replaced new, GCC sees malloc paired with
 // free across the inlining and warns about a mismatch that is none.
 [[gnu::noinline]] void Release(void* p) noexcept {
-    if (p) live_bytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
+    Untrack(p);
+    __libc_free(p);
+}
+
+bool IsPowerOfTwo(std::size_t n) {
+    return n != 0 && (n & (n - 1)) == 0;
 }
 
 }  // namespace
@@ -120,9 +142,67 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
     Release(p);
 }
 
+// The C allocation functions, for the whole process.
+extern "C" {
+void* malloc(std::size_t size) noexcept {
+    allocation_count.fetch_add(1, std::memory_order_relaxed);
+    void* p = __libc_malloc(size);
+    Track(p);
+    return p;
+}
+void* calloc(std::size_t count, std::size_t size) noexcept {
+    allocation_count.fetch_add(1, std::memory_order_relaxed);
+    void* p = __libc_calloc(count, size);
+    Track(p);
+    return p;
+}
+void* realloc(void* old, std::size_t size) noexcept {
+    if (!old) return malloc(size);
+    allocation_count.fetch_add(1, std::memory_order_relaxed);
+    const long long old_bytes = static_cast<long long>(malloc_usable_size(old));
+    void* p = __libc_realloc(old, size);
+    // realloc(p, 0) frees p and answers null; a failed realloc keeps the old block.
+    if (p || size == 0) {
+        live_bytes.fetch_sub(old_bytes, std::memory_order_relaxed);
+        Track(p);
+    }
+    return p;
+}
+void free(void* p) noexcept {
+    Release(p);
+}
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    return AllocateAligned(size, alignment);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    return AllocateAligned(size, alignment);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+    if (!IsPowerOfTwo(alignment) || alignment % sizeof(void*) != 0) return EINVAL;
+    void* p = AllocateAligned(size, alignment);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void* valloc(std::size_t size) noexcept {
+    return AllocateAligned(size, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+}
+void* pvalloc(std::size_t size) noexcept {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return AllocateAligned((size + page - 1) / page * page, page);
+}
+}
 
-long long bench::Allocations() { return allocation_count.load(std::memory_order_relaxed); }
+long long bench::Allocations() {
+    return allocation_count.load(std::memory_order_relaxed);
+}
 
-long long bench::LiveBytes() { return live_bytes.load(std::memory_order_relaxed); }
-long long bench::PeakBytes() { return peak_bytes.load(std::memory_order_relaxed); }
-void bench::ResetPeak() { peak_bytes.store(live_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+long long bench::LiveBytes() {
+    return live_bytes.load(std::memory_order_relaxed);
+}
+long long bench::PeakBytes() {
+    return peak_bytes.load(std::memory_order_relaxed);
+}
+void bench::ResetPeak() {
+    peak_bytes.store(live_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}

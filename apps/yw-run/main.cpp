@@ -15,6 +15,7 @@
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/scene/Time.h"
 #include "engine/storage/DataFolder.h"
+#include "engine/text/Locale.h"
 #include "narrative/Registration.h"
 #include "narrative/flow/NarrativeManager.h"
 #include "narrative/flow/NarrativeRandom.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     std::string scene_name;
     std::string script_file;
     std::string data_dir;
+    std::string locale;
     double seconds = 0;
     long frames = 0;
     float frame_time = 1.0f / 60.0f;
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
     app.add_option("--frame-time", frame_time, "seconds per frame (default 1/60)")
         ->check(CLI::PositiveNumber);
     app.add_option("--data-dir", data_dir, "persistent data folder (settings, saves)");
+    app.add_option("--locale", locale,
+                   "locale of texts and numbers, e.g. de-DE (default: from LC_ALL, LC_MESSAGES, LANG)");
     app.add_flag("--trace", trace, "print a line for every callback of the narrative manager");
     app.add_option("--seed", seed_text, "seed of the story's random draws (default: a random seed)");
     app.add_option("--save", save_name, "save the story record under this name when the run ends");
@@ -89,6 +93,10 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     if (!data_dir.empty()) engine::DataFolder::SetOverride(data_dir);
+    if (!locale.empty() && !engine::Locale::SetCurrent(locale)) {
+        std::fprintf(stderr, "yw-run: --locale: not a locale name: %s\n", locale.c_str());
+        return 2;
+    }
     if (app.count("--save") && !Yarnwick::SaveSystem::IsValidFilename(save_name)) {
         std::fprintf(stderr,
                      "yw-run: --save \"%s\" is not a valid save name (not blank, no '.', '/' or NUL, "
