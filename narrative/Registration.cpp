@@ -16,6 +16,7 @@
 #include "narrative/ui/NarrativeControls.h"
 #include "narrative/world/Actor.h"
 #include "narrative/world/Region.h"
+#include "narrative/world/SceneNav.h"
 
 namespace Yarnwick {
 
@@ -60,16 +61,32 @@ void RegisterNarrativeTypes() {
         .Method("Start", &QuestData::Start)
         .Method("Complete", &QuestData::Complete)
         .Method("Fail", &QuestData::Fail)
-        .Method("Cancel", &QuestData::Cancel);
+        .Method("Cancel", &QuestData::Cancel)
+        .Method("AddQuestProgress", &QuestData::AddQuestProgress)
+        .Method("SetQuestProgress", &QuestData::SetQuestProgress);
     RegisterAsset<QuestAutoData, QuestData>("QuestAutoData")
         .Field("region_start", &QuestAutoData::region_start)
         .Field("region_end", &QuestAutoData::region_end);
 
     RegisterComponent<NarrativeManager>("NarrativeManager")
         .Field("use_custom_audio", &NarrativeManager::use_custom_audio)
+        .Method("AddToTriggerList", &NarrativeManager::AddToTriggerList)
+        .Method("ClearGroup", &NarrativeManager::ClearGroup)
+        .Method("StartEvent", &NarrativeManager::StartEvent)
         .Method("StopEvent", &NarrativeManager::StopEvent)
+        .Method("StopEventLine", &NarrativeManager::StopEventLine)
         .Method("StopDialogue", &NarrativeManager::StopDialogue)
         .Method("SelectChoice", &NarrativeManager::SelectChoice)
+        .Method("StartQuest", &NarrativeManager::StartQuest)
+        .Method("CompleteQuest", &NarrativeManager::CompleteQuest)
+        .Method("FailQuest", &NarrativeManager::FailQuest)
+        .Method("CancelQuest", &NarrativeManager::CancelQuest)
+        .Method("AddQuestProgress", &NarrativeManager::AddQuestProgress)
+        .Method("SetQuestProgress", &NarrativeManager::SetQuestProgress)
+        .Method("PlaySFX", &NarrativeManager::PlaySFX)
+        .Method("PlayMusic", &NarrativeManager::PlayMusic)
+        .Method("StopMusic", &NarrativeManager::StopMusic)
+        .Method("RollRandomValue", &NarrativeManager::RollRandomValue)
         .Method("RefreshData", &NarrativeManager::RefreshData);
     RegisterComponent<NarrativeEvent>("NarrativeEvent")
         .Field("event_id", &NarrativeEvent::event_id)
@@ -84,8 +101,13 @@ void RegisterNarrativeTypes() {
         .Field("comment", &NarrativeEvent::comment)
         .Field("onStart", &NarrativeEvent::onStart)
         .Field("onEnd", &NarrativeEvent::onEnd)
-        .Method("Trigger", static_cast<void (NarrativeEvent::*)()>(&NarrativeEvent::Trigger));
-    RegisterComponent<NarrativeGroup>("NarrativeGroup");
+        .Method("Trigger", static_cast<void (NarrativeEvent::*)()>(&NarrativeEvent::Trigger))
+        .Method("Trigger", static_cast<void (NarrativeEvent::*)(Actor*)>(&NarrativeEvent::Trigger))
+        .Method("TriggerIfConditionsMet", &NarrativeEvent::TriggerIfConditionsMet)
+        .Method("TriggerImmediately", &NarrativeEvent::TriggerImmediately)
+        .StaticMethod("ResetAll", &NarrativeEvent::ResetAll);
+    // The priority is the object's place among its siblings; an authored one is read and overwritten.
+    RegisterComponent<NarrativeGroup>("NarrativeGroup").Field("priority", &NarrativeGroup::priority);
     RegisterConditionTypes();
     RegisterEffectTypes();
     RegisterComponent<DialogueMessage>("DialogueMessage")
@@ -104,6 +126,7 @@ void RegisterNarrativeTypes() {
         .Field("data", &Actor::data)
         .Field("trigger_range", &Actor::trigger_range)
         .Field("auto_interact_enabled", &Actor::auto_interact_enabled)
+        .Method("Interact", &Actor::Interact)
         .Method("OnClick", &Actor::OnClick);
     RegisterComponent<NarrativeControls>("NarrativeControls")
         .Field("talk_key", &NarrativeControls::talk_key)
@@ -116,6 +139,9 @@ void RegisterNarrativeTypes() {
         .Field("region_id", &Region::region_id)
         .Field("player_only", &Region::player_only)
         .Field("trigger_event", &Region::trigger_event);
+    engine::RegisterUtility<SceneNav>("SceneNav")
+        .StaticMethod("GoTo", &SceneNav::GoTo)
+        .StaticMethod("RestartLevel", &SceneNav::RestartLevel);
     RegisterComponent<TheLoader>("TheLoader")
         .Field("actors_folder", &TheLoader::actors_folder)
         .Field("quests_folder", &TheLoader::quests_folder);

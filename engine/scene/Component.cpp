@@ -43,9 +43,11 @@ void Component::StopAllRoutines() {
 }
 
 bool Component::Invoke(std::string_view method, float delay) {
-    const MethodInfo* m = type_ ? type_->FindMethod(method) : nullptr;
+    const MethodInfo* m = type_ ? type_->FindMethod(method, 0) : nullptr;
+    if (!m && type_) m = type_->FindMethod(method);  // its parameters get their defaults
     if (!m) return false;
-    Routines::Delay(*this, m, delay, [this, m] { m->call(static_cast<void*>(this), Value{}); });
+    Routines::Delay(*this, m, delay,
+                    [this, m] { m->call(m->is_static ? nullptr : static_cast<void*>(this), {}); });
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// An inspector event: a callback whose listeners are bound in content files, each binding naming an
-// object of the scene, a component type on it and a method of that type (with an optional fixed
-// argument). Code may connect listeners too, as to a Callback. Raising calls the bound methods first,
-// in file order, then the code listeners.
+// An inspector event: a callback whose listeners are bound in content files, each binding naming what
+// it calls (a component type on an object of the scene, the object itself, an asset, or a type's
+// static operation), a method and its arguments. Code may connect listeners too, as to a Callback.
+// Raising calls the bound methods first, in file order, then the code listeners.
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -15,17 +15,46 @@ namespace engine {
 class SceneObject;
 
 struct EventBinding {
+    /// The object whose component (or, for a type of kind Object, the object itself) is called.
     Ref<SceneObject> target;
+    /// The asset that is called, for a method of an asset type.
+    Asset* asset = nullptr;
+    /// The type whose method is called: a component type, the scene object's entry, an asset type, or
+    /// any type for a static operation (which needs no target).
     const TypeInfo* component = nullptr;
     const MethodInfo* method = nullptr;
-    /// The fixed argument, when the binding gives one; otherwise the event's first argument is
+    /// The fixed arguments, when the binding gives them; otherwise the event's first argument is
     /// passed to a method that takes one.
-    Value argument;
-    bool has_argument = false;
+    std::vector<Value> arguments;
+    bool has_arguments = false;
 };
 
 namespace detail {
 void CallBinding(const EventBinding& binding, const Value& dynamic_argument);
+
+// The Value kind that ToValue makes of an argument type (0: none).
+template <class A>
+constexpr std::size_t ValueIndexFor() {
+    using D = std::decay_t<A>;
+    if constexpr (std::is_same_v<D, bool>)
+        return 1;
+    else if constexpr (std::is_enum_v<D> || std::is_integral_v<D>)
+        return 2;
+    else if constexpr (std::is_floating_point_v<D>)
+        return 3;
+    else if constexpr (std::is_convertible_v<const D&, std::string>)
+        return 4;
+    else
+        return 0;
+}
+template <class... A>
+struct FirstValueIndex {
+    static constexpr std::size_t value = 0;
+};
+template <class F, class... R>
+struct FirstValueIndex<F, R...> {
+    static constexpr std::size_t value = ValueIndexFor<F>();
+};
 
 template <class A>
 Value ToValue(const A& a) {
@@ -54,6 +83,9 @@ public:
     using Function = typename Callback<Args...>::Function;
 
     std::vector<EventBinding> bindings;
+
+    /// The Value kind of the first argument, which a binding without arguments passes on (0: none).
+    static constexpr std::size_t kEventValue = detail::FirstValueIndex<Args...>::value;
 
     /// A listener that belongs to `owner` and goes when it dies (see Callback::Add).
     ListenerId Add(Trackable& owner, Function fn) { return listeners_.Add(owner, std::move(fn)); }

@@ -1,5 +1,7 @@
 #include "engine/scene/Reflect.h"
 
+#include <optional>
+
 namespace engine {
 
 std::string ReadContext::PointerStep(std::string_view key) {
@@ -29,14 +31,29 @@ Error ReadContext::Fail(std::string_view message) const {
 
 namespace detail {
 void CallBinding(const EventBinding& binding, const Value& dynamic_argument) {
+    const MethodInfo* method = binding.method;
+    if (!binding.component || !method) return;
+    const std::span<const Value> arguments = binding.has_arguments ? std::span<const Value>(binding.arguments)
+                                             : method->parameters.size() == 1
+                                                 ? std::span<const Value>(&dynamic_argument, 1)
+                                                 : std::span<const Value>();
+    if (method->is_static) {
+        method->call(nullptr, arguments);
+        return;
+    }
+    if (binding.asset) {
+        method->call(static_cast<void*>(binding.asset), arguments);
+        return;
+    }
     SceneObject* target = binding.target.get();
-    if (!target || !binding.component || !binding.method) return;
+    if (!target) return;
+    if (binding.component->kind == TypeKind::Object) {
+        method->call(static_cast<void*>(target), arguments);
+        return;
+    }
     for (const auto& c : target->components()) {
         if (!c->alive() || !c->type() || !c->type()->IsA(*binding.component)) continue;
-        const Value& arg = binding.has_argument             ? binding.argument
-                           : binding.method->parameter != 0 ? dynamic_argument
-                                                            : Value{};
-        binding.method->call(static_cast<void*>(c.get()), arg);
+        method->call(static_cast<void*>(c.get()), arguments);
         return;
     }
 }
@@ -136,75 +153,302 @@ Status ReadObjectRef(const nlohmann::json& j, ReadContext& ctx, std::function<St
     return {};
 }
 
-Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, ReadContext& ctx) {
+std::string ParameterTypeName(const ParameterInfo& p) {
+    if (!p.type_name.empty()) return p.type_name;
+    const TypeInfo* t = Types::Find(p.type);
+    if (p.kind == ParamKind::Component) return "component " + (t ? t->name : std::string("?"));
+    if (p.type == typeid(Asset)) return "asset";
+    return "asset " + (t ? t->name : std::string("?"));
+}
+
+namespace {
+
+std::string Signature(const TypeInfo& type, const MethodInfo& m) {
+    std::string out = type.name + "." + m.name + "(";
+    for (std::size_t i = 0; i < m.parameters.size(); ++i)
+        out += (i ? ", " : "") + ParameterTypeName(m.parameters[i]);
+    return out + ")";
+}
+
+std::string Signatures(const TypeInfo& type, std::string_view name) {
+    std::string out;
+    for (const TypeInfo* t = &type; t; t = t->base)
+        for (const MethodInfo& m : t->methods)
+            if (m.name == name) out += (out.empty() ? "" : " or ") + Signature(type, m);
+    return out;
+}
+
+// An event's own argument (of Value kind `event_value`) fits a parameter when it converts to it
+// without loss of kind: a number for a number, a string for a string. Enumerations and the range of
+// an integer are checked again when the call is made.
+bool EventValueFits(std::size_t event_value, const ParameterInfo& p) {
+    switch (p.kind) {
+        case ParamKind::Bool:
+            return event_value == 1;
+        case ParamKind::Int:
+        case ParamKind::Enum:
+            return event_value == 2;
+        case ParamKind::Float:
+            return event_value == 2 || event_value == 3;
+        case ParamKind::String:
+            return event_value == 4;
+        default:
+            return false;
+    }
+}
+
+// Reads one argument for parameter `p` into `out` (its address stays put: references are set once the
+// whole file is read).
+Status ReadArgument(Value& out, const ParameterInfo& p, const nlohmann::json& a, ReadContext& ctx) {
+    switch (p.kind) {
+        case ParamKind::Bool: {
+            bool v = false;
+            if (Status st = Read(v, a, ctx); !st) return st;
+            out = v;
+            return {};
+        }
+        case ParamKind::Int: {
+            int v = 0;
+            if (Status st = Read(v, a, ctx); !st) return st;
+            out = v;
+            return {};
+        }
+        case ParamKind::Enum: {
+            const Types::EnumInfo* e = EnumOf(p.type);
+            if (!e) return ctx.Fail("enumeration is not registered");
+            if (a.is_string()) {
+                for (const auto& [name, value] : e->values)
+                    if (name == a.get_ref<const std::string&>()) {
+                        out = value;
+                        return {};
+                    }
+            } else if (a.is_number_integer()) {
+                const auto n = a.get<std::int64_t>();
+                for (const auto& [name, value] : e->values)
+                    if (value == n) {
+                        out = value;
+                        return {};
+                    }
+            } else {
+                return ctx.Fail("expected a " + e->name + " name or number, got " + JsonKind(a));
+            }
+            return ctx.Fail("unknown " + e->name + " value " + a.dump());
+        }
+        case ParamKind::Float: {
+            float v = 0;
+            if (Status st = Read(v, a, ctx); !st) return st;
+            out = v;
+            return {};
+        }
+        case ParamKind::String: {
+            std::string v;
+            if (Status st = Read(v, a, ctx); !st) return st;
+            out = std::move(v);
+            return {};
+        }
+        case ParamKind::Object:
+            out = Ref<SceneObject>();
+            if (a.is_null()) return {};
+            return ReadObjectRef(a, ctx, [&out](SceneObject& o) -> Status {
+                out = Ref<SceneObject>(&o);
+                return {};
+            });
+        case ParamKind::Component: {
+            out = Ref<Component>();
+            const TypeInfo* type = Types::Find(p.type);
+            if (!type) return ctx.Fail("the parameter's component type is not registered");
+            if (a.is_null()) return {};
+            return ReadObjectRef(a, ctx, [&out, type](SceneObject& o) -> Status {
+                for (const auto& c : o.components())
+                    if (c->type() && c->type()->IsA(*type)) {
+                        out = Ref<Component>(c.get());
+                        return {};
+                    }
+                return MakeError(o.Path() + " has no " + type->name);
+            });
+        }
+        case ParamKind::Asset: {
+            out = static_cast<Asset*>(nullptr);
+            if (a.is_null()) return {};
+            if (!a.is_object() || a.size() != 1 || !a.contains("asset") || !a["asset"].is_string())
+                return ctx.Fail("expected {\"asset\": \"Folder/name\"} or null, got " + a.dump());
+            const TypeInfo* type = p.type == typeid(Asset) ? nullptr : Types::Find(p.type);
+            if (p.type != typeid(Asset) && !type)
+                return ctx.Fail("the parameter's asset type is not registered");
+            auto asset = ctx.LoadAsset(a["asset"].get_ref<const std::string&>());
+            if (!asset) return ctx.Fail(asset.message());
+            if (type && (!(*asset)->type() || !(*asset)->type()->IsA(*type)))
+                return ctx.Fail(a["asset"].get<std::string>() + " is not a " + ParameterTypeName(p));
+            out = *asset;
+            return {};
+        }
+    }
+    return ctx.Fail("unsupported parameter");
+}
+
+// The type and target of a binding: {"target": {"ref"}, "component"} (a component of the object),
+// {"target": {"ref"}} (the object itself), {"target": {"asset"}} (an asset) or {"static": "Type"}.
+Status ReadBindingTarget(EventBinding& e, const nlohmann::json& b, ReadContext& ctx) {
+    if (b.contains("static")) {
+        ReadContext::Scope ks(ctx, "static");
+        if (b.contains("target") || b.contains("component"))
+            return ctx.Fail("a static binding names a type and no target or component");
+        if (!b["static"].is_string())
+            return ctx.Fail("expected the name of a type, got " + JsonKind(b["static"]));
+        e.component = Types::Find(b["static"].get<std::string>());
+        if (!e.component) return ctx.Fail("unknown type " + b["static"].dump());
+        return {};
+    }
+    if (!b.contains("target")) {
+        ReadContext::Scope ts(ctx, "target");
+        return ctx.Fail("a binding needs a target {\"ref\": \"/Path\"} or {\"asset\": \"Folder/name\"}");
+    }
+    const nlohmann::json& t = b["target"];
+    if (t.is_object() && t.contains("asset")) {
+        if (b.contains("component")) {
+            ReadContext::Scope ks(ctx, "component");
+            return ctx.Fail("an asset is called by its own type: a binding to an asset names no component");
+        }
+        ReadContext::Scope ts(ctx, "target");
+        Value asset;
+        ParameterInfo any;
+        any.kind = ParamKind::Asset;
+        any.type = typeid(Asset);
+        if (Status st = ReadArgument(asset, any, t, ctx); !st) return st;
+        e.asset = std::get<Asset*>(asset);
+        if (!e.asset) return ctx.Fail("a binding needs an asset to call");
+        e.component = e.asset->type();
+        if (!e.component) return ctx.Fail("the asset's type is not registered");
+        return {};
+    }
+    if (!b.contains("component")) {
+        e.component = Types::Find<SceneObject>();
+    } else {
+        ReadContext::Scope ks(ctx, "component");
+        if (!b["component"].is_string()) return ctx.Fail("a binding needs the component type's name");
+        e.component = Types::Find(b["component"].get<std::string>());
+        if (!e.component || e.component->kind != TypeKind::Component)
+            return ctx.Fail("unknown component type " + b["component"].dump());
+    }
+    if (!e.component) return ctx.Fail("scene objects have no methods registered");
+    ReadContext::Scope ts(ctx, "target");
+    if (e.component->kind == TypeKind::Object)
+        return ReadObjectRef(t, ctx, [&e](SceneObject& o) -> Status {
+            e.target = &o;
+            return {};
+        });
+    const TypeInfo* type = e.component;
+    return ReadObjectRef(t, ctx, [&e, type](SceneObject& o) -> Status {
+        for (const auto& c : o.components())
+            if (c->type() && c->type()->IsA(*type)) {
+                e.target = &o;
+                return {};
+            }
+        return MakeError(o.Path() + " has no " + type->name);
+    });
+}
+
+}  // namespace
+
+Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, ReadContext& ctx,
+                    std::size_t event_value) {
     if (!j.is_array())
         return ctx.Fail("expected an array of {\"target\", \"component\", \"method\"} bindings, got " +
                         JsonKind(j));
     out.clear();
-    out.resize(j.size());
+    out.resize(j.size());  // sized before reading: deferred references keep element addresses
     for (std::size_t i = 0; i < j.size(); ++i) {
         ReadContext::Scope s(ctx, i);
         const nlohmann::json& b = j[i];
         if (!b.is_object()) return ctx.Fail("expected a binding object, got " + JsonKind(b));
         for (auto it = b.begin(); it != b.end(); ++it) {
             const std::string& k = it.key();
-            if (k != "target" && k != "component" && k != "method" && k != "argument") {
+            if (k != "target" && k != "component" && k != "static" && k != "method" && k != "argument" &&
+                k != "arguments") {
                 ReadContext::Scope ks(ctx, k);
                 return ctx.Fail("a binding has no field \"" + k + "\"");
             }
         }
         EventBinding& e = out[i];
-        if (!b.contains("component") || !b["component"].is_string()) {
-            ReadContext::Scope ks(ctx, "component");
-            return ctx.Fail("a binding needs the component type's name");
+        if (Status st = ReadBindingTarget(e, b, ctx); !st) return st;
+
+        const char* args_key = b.contains("arguments") ? "arguments" : "argument";
+        if (b.contains("argument") && b.contains("arguments")) {
+            ReadContext::Scope ks(ctx, "argument");
+            return ctx.Fail("a binding gives \"argument\" or \"arguments\", not both");
         }
-        {
-            ReadContext::Scope ks(ctx, "component");
-            e.component = Types::Find(b["component"].get<std::string>());
-            if (!e.component || e.component->kind != TypeKind::Component)
-                return ctx.Fail("unknown component type " + b["component"].dump());
+        const bool given = b.contains(args_key);
+        const nlohmann::json* list = nullptr;
+        nlohmann::json single;
+        if (given && std::string_view(args_key) == "arguments") {
+            ReadContext::Scope ks(ctx, args_key);
+            if (!b[args_key].is_array())
+                return ctx.Fail("expected an array of arguments, got " + JsonKind(b[args_key]));
+            list = &b[args_key];
+        } else if (given) {
+            single = nlohmann::json::array({b[args_key]});
+            list = &single;
         }
+
+        const std::string_view name = b.contains("method") && b["method"].is_string()
+                                          ? std::string_view(b["method"].get_ref<const std::string&>())
+                                          : std::string_view();
         {
             ReadContext::Scope ks(ctx, "method");
-            if (!b.contains("method") || !b["method"].is_string())
-                return ctx.Fail("a binding needs a method name");
-            e.method = e.component->FindMethod(b["method"].get<std::string>());
-            if (!e.method) return ctx.Fail(e.component->name + " has no method " + b["method"].dump());
-        }
-        if (b.contains("argument")) {
-            ReadContext::Scope ks(ctx, "argument");
-            const nlohmann::json& a = b["argument"];
-            if (a.is_boolean()) {
-                e.argument = a.get<bool>();
-            } else if (a.is_number_integer()) {
-                int value = 0;
-                if (Status st = Read(value, a, ctx); !st) return st;
-                e.argument = value;
-            } else if (a.is_number()) {
-                float value = 0;
-                if (Status st = Read(value, a, ctx); !st) return st;
-                e.argument = value;
-            } else if (a.is_string()) {
-                e.argument = a.get<std::string>();
+            if (name.empty()) return ctx.Fail("a binding needs a method name");
+            if (!e.component->FindMethod(name))
+                return ctx.Fail(e.component->name + " has no method " + b["method"].dump());
+            if (given) {
+                e.method = e.component->FindMethod(name, list->size());
             } else {
-                return ctx.Fail("an argument is a boolean, number or string, got " + JsonKind(a));
+                e.method = e.component->FindMethod(name, 0);
+                if (!e.method) {
+                    const MethodInfo* one = e.component->FindMethod(name, 1);
+                    if (one && EventValueFits(event_value, one->parameters[0])) e.method = one;
+                }
             }
-            e.has_argument = true;
+            if (!e.method) {
+                std::string why = given ? "the binding gives " + std::to_string(list->size()) + " argument" +
+                                              (list->size() == 1 ? "" : "s")
+                                        : "the binding gives no arguments";
+                if (!given && event_value != 0) {
+                    Value passed;
+                    switch (event_value) {
+                        case 1:
+                            passed = false;
+                            break;
+                        case 2:
+                            passed = 0;
+                            break;
+                        case 3:
+                            passed = 0.0f;
+                            break;
+                        default:
+                            passed = std::string();
+                    }
+                    why += " and the event passes " + ValueKindName(passed);
+                }
+                return ctx.Fail(Signatures(*e.component, name) + " does not fit: " + why);
+            }
+            const bool static_binding = b.contains("static");
+            if (e.method->is_static != static_binding)
+                return ctx.Fail(static_binding
+                                    ? Signature(*e.component, *e.method) + " needs an object to call"
+                                    : Signature(*e.component, *e.method) +
+                                          " is static: bind it with {\"static\": \"" + e.component->name +
+                                          "\"}");
         }
-        ReadContext::Scope ts(ctx, "target");
-        if (!b.contains("target")) return ctx.Fail("a binding needs a target {\"ref\": \"/Path\"}");
-        const TypeInfo* type = e.component;
-        if (Status st = ReadObjectRef(b["target"], ctx,
-                                      [&e, type](SceneObject& o) -> Status {
-                                          for (const auto& c : o.components())
-                                              if (c->type() && c->type()->IsA(*type)) {
-                                                  e.target = &o;
-                                                  return {};
-                                              }
-                                          return MakeError(o.Path() + " has no " + type->name);
-                                      });
-            !st)
-            return st;
+        if (given) {
+            e.has_arguments = true;
+            e.arguments.resize(list->size());  // sized before reading: deferred references keep addresses
+            ReadContext::Scope ks(ctx, args_key);
+            for (std::size_t k = 0; k < list->size(); ++k) {
+                std::optional<ReadContext::Scope> ai;
+                if (list != &single) ai.emplace(ctx, k);
+                if (Status st = ReadArgument(e.arguments[k], e.method->parameters[k], (*list)[k], ctx); !st)
+                    return st;
+            }
+        }
     }
     return {};
 }
@@ -212,9 +456,15 @@ Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, Rea
 void CopyBindings(std::vector<EventBinding>& target, const std::vector<EventBinding>& source,
                   CopyContext& ctx) {
     target = source;
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        SceneObject* o = source[i].target.get();
-        target[i].target = o ? static_cast<SceneObject*>(ctx.Remap(o)) : nullptr;
+    for (EventBinding& b : target) {
+        if (SceneObject* o = b.target.get()) b.target = static_cast<SceneObject*>(ctx.Remap(o));
+        for (Value& v : b.arguments) {
+            if (auto* r = std::get_if<Ref<SceneObject>>(&v)) {
+                if (SceneObject* o = r->get()) *r = static_cast<SceneObject*>(ctx.Remap(o));
+            } else if (auto* c = std::get_if<Ref<Component>>(&v)) {
+                if (Component* comp = c->get()) *c = static_cast<Component*>(ctx.Remap(comp));
+            }
+        }
     }
 }
 

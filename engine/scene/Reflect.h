@@ -5,6 +5,8 @@
 //       .Field("trigger_range", &Actor::trigger_range)
 //       .Method("Interact", &Actor::Interact);
 //
+// Methods take parameters of the kinds listed at TypeBuilder::Method.
+//
 // A field may be: bool, int, float, double, std::string, a registered enum, Vector2, Vector3,
 // Quaternion, Color, LayerMask, Ref<SceneObject> or Ref<SomeComponent> (an object of the same scene or
 // template), a pointer to an asset type (an asset by resource path; Asset* takes one of any type),
@@ -14,7 +16,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -85,7 +89,10 @@ const T* Cast(const void* object) {
 std::string JsonKind(const nlohmann::json& j);
 Status ReadStructFields(const TypeInfo& type, void* object, const nlohmann::json& j, ReadContext& ctx);
 void CopyStructFields(const TypeInfo& type, void* target, const void* source, CopyContext& ctx);
-Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, ReadContext& ctx);
+/// Reads the bindings of an inspector event whose first argument is of Value kind `event_value` (0
+/// when the event passes none).
+Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, ReadContext& ctx,
+                    std::size_t event_value);
 void CopyBindings(std::vector<EventBinding>& target, const std::vector<EventBinding>& source,
                   CopyContext& ctx);
 Status ReadObjectRef(const nlohmann::json& j, ReadContext& ctx, std::function<Status(SceneObject&)> bind);
@@ -278,7 +285,7 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
             }
         }
     } else if constexpr (IsInspectorEvent<T>::value) {
-        return ReadBindings(out.bindings, j, ctx);
+        return ReadBindings(out.bindings, j, ctx, T::kEventValue);
     } else if constexpr (ValueStruct<T>) {
         const TypeInfo* t = Types::Find<T>();
         if (!t) return ctx.Fail("value type is not registered");
@@ -348,40 +355,121 @@ nlohmann::json ToJson(const T& v) {
     }
 }
 
-// By value even for a `const std::string&` parameter: the converted argument must outlive the call.
+// Converts a method's argument to the parameter type `P` into `out`. Conversions that are always
+// defined are made (an integer for a float, a boolean for a number, nothing for the type's default);
+// false when the value cannot be represented: a number outside the parameter's range, a float that is
+// not finite for an integer, a number that names no entry of a registered enumeration.
 template <class P>
-std::decay_t<P> FromValue(const Value& v) {
+bool FromValue(const Value& v, std::decay_t<P>& out) {
     using D = std::decay_t<P>;
     if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
-        if (auto* s = std::get_if<std::string>(&v)) return D(*s);
-        return D{};
-    } else if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D>) {
-        if (auto* b = std::get_if<bool>(&v)) return static_cast<D>(*b);
-        if (auto* i = std::get_if<int>(&v)) return static_cast<D>(*i);
-        if (auto* f = std::get_if<float>(&v)) {
-            if constexpr (std::is_enum_v<D>)
-                return static_cast<D>(static_cast<int>(*f));
-            else
-                return static_cast<D>(*f);
+        const auto* s = std::get_if<std::string>(&v);
+        out = s ? D(*s) : D{};
+        return true;
+    } else if constexpr (std::is_same_v<D, bool>) {
+        if (const auto* b = std::get_if<bool>(&v))
+            out = *b;
+        else if (const auto* i = std::get_if<int>(&v))
+            out = *i != 0;
+        else if (const auto* f = std::get_if<float>(&v))
+            out = *f != 0.0f;
+        else
+            out = false;
+        return true;
+    } else if constexpr (std::is_floating_point_v<D>) {
+        if (const auto* b = std::get_if<bool>(&v))
+            out = *b ? D(1) : D(0);
+        else if (const auto* i = std::get_if<int>(&v))
+            out = static_cast<D>(*i);
+        else if (const auto* f = std::get_if<float>(&v))
+            out = static_cast<D>(*f);
+        else
+            out = D{};
+        return true;
+    } else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
+        using I = typename std::conditional_t<std::is_enum_v<D>, std::underlying_type<D>,
+                                              std::type_identity<D>>::type;
+        long long n = 0;
+        if (const auto* b = std::get_if<bool>(&v)) {
+            n = *b ? 1 : 0;
+        } else if (const auto* i = std::get_if<int>(&v)) {
+            n = *i;
+        } else if (const auto* f = std::get_if<float>(&v)) {
+            // Truncated toward zero, as a cast would, but only when the result is representable.
+            if (!(std::fabs(*f) < 9.2e18f)) return false;
+            n = static_cast<long long>(*f);
         }
-        return D{};
+        if (std::cmp_less(n, std::numeric_limits<I>::min()) ||
+            std::cmp_greater(n, std::numeric_limits<I>::max()))
+            return false;
+        if constexpr (std::is_enum_v<D>) {
+            if (const auto* e = EnumOf(typeid(D))) {
+                const bool named = std::any_of(e->values.begin(), e->values.end(),
+                                               [n](const auto& entry) { return entry.second == n; });
+                if (!named) return false;
+            }
+        }
+        out = static_cast<D>(static_cast<I>(n));
+        return true;
+    } else if constexpr (std::is_pointer_v<D> &&
+                         std::is_same_v<std::remove_cv_t<std::remove_pointer_t<D>>, SceneObject>) {
+        const auto* r = std::get_if<Ref<SceneObject>>(&v);
+        out = r ? r->get() : nullptr;
+        return true;
+    } else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Component, std::remove_pointer_t<D>>) {
+        const auto* r = std::get_if<Ref<Component>>(&v);
+        out = r ? dynamic_cast<D>(r->get()) : nullptr;
+        return true;
+    } else if constexpr (AssetPointer<D>) {
+        const auto* a = std::get_if<Asset*>(&v);
+        out = a ? dynamic_cast<D>(*a) : nullptr;
+        return true;
     } else {
-        static_assert(sizeof(P) == 0, "methods callable by name take no parameter or one plain value");
+        static_assert(sizeof(P) == 0,
+                      "a method callable by name takes bool, numbers, enums, strings, scene objects, "
+                      "components and assets");
     }
 }
 
+/// What a parameter of type `P` takes from a binding.
 template <class P>
-constexpr std::size_t ValueIndexOf() {
+ParameterInfo ParameterOf() {
     using D = std::decay_t<P>;
-    if constexpr (std::is_same_v<D, bool>)
-        return 1;
-    else if constexpr (std::is_floating_point_v<D>)
-        return 3;
-    else if constexpr (std::is_arithmetic_v<D> || std::is_enum_v<D>)
-        return 2;
-    else
-        return 4;
+    ParameterInfo p;
+    if constexpr (std::is_same_v<D, bool>) {
+        p.kind = ParamKind::Bool;
+        p.type_name = "bool";
+    } else if constexpr (std::is_enum_v<D>) {
+        p.kind = ParamKind::Enum;
+        p.type = typeid(D);
+        p.type_name = TypeName<D>();
+    } else if constexpr (std::is_integral_v<D>) {
+        p.kind = ParamKind::Int;
+        p.type_name = "int";
+    } else if constexpr (std::is_floating_point_v<D>) {
+        p.kind = ParamKind::Float;
+        p.type_name = "float";
+    } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
+        p.kind = ParamKind::String;
+        p.type_name = "string";
+    } else if constexpr (std::is_pointer_v<D> &&
+                         std::is_same_v<std::remove_cv_t<std::remove_pointer_t<D>>, SceneObject>) {
+        p.kind = ParamKind::Object;
+        p.type_name = "object";
+    } else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Component, std::remove_pointer_t<D>>) {
+        p.kind = ParamKind::Component;
+        p.type = typeid(std::remove_cv_t<std::remove_pointer_t<D>>);
+    } else if constexpr (AssetPointer<D>) {
+        p.kind = ParamKind::Asset;
+        p.type = typeid(std::remove_cv_t<std::remove_pointer_t<D>>);
+    } else {
+        static_assert(sizeof(P) == 0, "this type cannot be a parameter of a method callable by name");
+    }
+    return p;
 }
+
+/// The name of a parameter's type, once the types it names are registered ("component Actor").
+std::string ParameterTypeName(const ParameterInfo& p);
 
 }  // namespace reflect
 
@@ -413,40 +501,62 @@ public:
         return *this;
     }
 
-    /// A method callable by name (delayed calls, inspector-event bindings): no parameter, or one of
-    /// bool, an integer or enum, float or string.
+    /// A method callable by name (delayed calls, inspector-event bindings). Its parameters may be
+    /// bool, integers, enums, floats, strings, scene objects (SceneObject*), components (pointers to
+    /// a component type) and assets (pointers to an asset type). One name may be given to one method
+    /// per number of parameters.
     template <class B, class R, class... P>
-        requires std::is_base_of_v<B, T> && (sizeof...(P) <= 1)
+        requires std::is_base_of_v<B, T>
     TypeBuilder& Method(std::string name, R (B::*fn)(P...)) {
-        return AddMethod<P...>(std::move(name), [fn](T& self, const Value& arg) {
-            if constexpr (sizeof...(P) == 0)
-                (void)arg, (self.*fn)();
-            else
-                (self.*fn)(reflect::FromValue<P...>(arg));
+        return AddMethod<P...>(std::move(name), false, [fn](void* object, auto&... args) {
+            (reflect::Cast<T>(object)->*fn)(args...);
         });
     }
     template <class B, class R, class... P>
-        requires std::is_base_of_v<B, T> && (sizeof...(P) <= 1)
+        requires std::is_base_of_v<B, T>
     TypeBuilder& Method(std::string name, R (B::*fn)(P...) const) {
-        return AddMethod<P...>(std::move(name), [fn](T& self, const Value& arg) {
-            if constexpr (sizeof...(P) == 0)
-                (void)arg, (self.*fn)();
-            else
-                (self.*fn)(reflect::FromValue<P...>(arg));
+        return AddMethod<P...>(std::move(name), false, [fn](void* object, auto&... args) {
+            (reflect::Cast<T>(object)->*fn)(args...);
         });
+    }
+    /// A static operation of the type, called without an object.
+    template <class R, class... P>
+    TypeBuilder& StaticMethod(std::string name, R (*fn)(P...)) {
+        return AddMethod<P...>(std::move(name), true, [fn](void*, auto&... args) { fn(args...); });
+    }
+    /// A method made of a function of the object and parameters `P...`: fn(T&, P...).
+    template <class... P, class F>
+    TypeBuilder& Function(std::string name, F fn) {
+        return AddMethod<P...>(std::move(name), false,
+                               [fn](void* object, auto&... args) { fn(*reflect::Cast<T>(object), args...); });
     }
 
     TypeInfo& info() { return info_; }
 
 private:
     template <class... P, class F>
-    TypeBuilder& AddMethod(std::string name, F call) {
+    TypeBuilder& AddMethod(std::string name, bool is_static, F call) {
         MethodInfo m;
         m.name = std::move(name);
-        if constexpr (sizeof...(P) == 1) m.parameter = reflect::ValueIndexOf<P...>();
-        m.call = [call](void* object, const Value& arg) { call(*reflect::Cast<T>(object), arg); };
+        m.is_static = is_static;
+        (m.parameters.push_back(reflect::ParameterOf<P>()), ...);
+        m.call = [call](void* object, std::span<const Value> arguments) {
+            return Call<P...>(call, object, arguments, std::index_sequence_for<P...>{});
+        };
         info_.methods.push_back(std::move(m));
         return *this;
+    }
+
+    template <class... P, class F, std::size_t... I>
+    static bool Call(const F& call, void* object, std::span<const Value> arguments,
+                     std::index_sequence<I...>) {
+        static const Value kNone;
+        std::tuple<std::decay_t<P>...> values{};
+        const bool ok =
+            (reflect::FromValue<P>(I < arguments.size() ? arguments[I] : kNone, std::get<I>(values)) && ...);
+        if (!ok) return false;
+        call(object, std::get<I>(values)...);
+        return true;
     }
 
     TypeInfo& info_;
@@ -509,6 +619,27 @@ TypeBuilder<T> RegisterStruct(std::string name) {
     static TypeInfo scratch;
     scratch = TypeInfo{};
     return TypeBuilder<T>(scratch);
+}
+
+/// Registers a type of static operations only (StaticMethod), which bindings reach by its name.
+template <class T>
+TypeBuilder<T> RegisterUtility(std::string name) {
+    const bool fresh = Types::Find<T>() == nullptr;
+    TypeInfo& info = detail::NewType<T, void>(std::move(name), TypeKind::Utility);
+    if (fresh) return TypeBuilder<T>(info);
+    static TypeInfo scratch;
+    scratch = TypeInfo{};
+    return TypeBuilder<T>(scratch);
+}
+
+/// The scene object's own entry ("SceneObject"): the methods that bindings call on an object itself.
+inline TypeBuilder<SceneObject> RegisterSceneObject() {
+    const bool fresh = Types::Find<SceneObject>() == nullptr;
+    TypeInfo& info = detail::NewType<SceneObject, void>("SceneObject", TypeKind::Object);
+    if (fresh) return TypeBuilder<SceneObject>(info);
+    static TypeInfo scratch;
+    scratch = TypeInfo{};
+    return TypeBuilder<SceneObject>(scratch);
 }
 
 /// Registers an enumeration's names for content files.

@@ -21,6 +21,11 @@ void RegisterEngineTypes() {
                                  YW_INPUT_KEYS(YW_KEY_BY_NAME)
 #undef YW_KEY_BY_NAME
                              });
+    // What a binding can do to an object itself: switch it on or off, destroy it (at the end of the
+    // frame, as every destroy).
+    RegisterSceneObject()
+        .Method("SetActive", &SceneObject::SetActive)
+        .Function<>("Destroy", [](SceneObject& o) { Destroy(&o); });
 }
 
 Runtime::Runtime() {

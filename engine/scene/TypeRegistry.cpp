@@ -39,6 +39,13 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
     return nullptr;
 }
 
+const MethodInfo* TypeInfo::FindMethod(std::string_view method, std::size_t arity) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (const MethodInfo& m : t->methods)
+            if (m.name == method && m.parameters.size() == arity) return &m;
+    return nullptr;
+}
+
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
     std::vector<const TypeInfo*> chain;
     for (const TypeInfo* t = this; t; t = t->base)
@@ -96,10 +103,35 @@ void Types::AddEnum(std::type_index type, EnumInfo info) {
 
 bool CallMethod(Component& component, std::string_view method, const Value& argument) {
     const TypeInfo* t = component.type();
-    const MethodInfo* m = t ? t->FindMethod(method) : nullptr;
-    if (!m) return false;
-    m->call(static_cast<void*>(&component), argument);
-    return true;
+    if (!t) return false;
+    const bool given = !std::holds_alternative<std::monostate>(argument);
+    const MethodInfo* m = t->FindMethod(method, given ? 1 : 0);
+    if (!m) m = t->FindMethod(method, given ? 0 : 1);
+    if (!m || m->parameters.size() > 1) return false;
+    const std::span<const Value> arguments =
+        m->parameters.empty() ? std::span<const Value>{} : std::span<const Value>(&argument, 1);
+    return m->call(m->is_static ? nullptr : static_cast<void*>(&component), arguments);
+}
+
+std::string ValueKindName(const Value& value) {
+    switch (value.index()) {
+        case 0:
+            return "nothing";
+        case 1:
+            return "a boolean";
+        case 2:
+            return "an integer";
+        case 3:
+            return "a number";
+        case 4:
+            return "a string";
+        case 5:
+            return "an object reference";
+        case 6:
+            return "a component reference";
+        default:
+            return "an asset";
+    }
 }
 
 }  // namespace engine

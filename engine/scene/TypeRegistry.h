@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -17,16 +18,33 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Expected.h"
+#include "engine/core/Handle.h"
 
 namespace engine {
 
 class Component;
 class Asset;
+class SceneObject;
 class ReadContext;
 class CopyContext;
+class TypeInfo;
 
-/// An argument of a method called by name: nothing, or a plain value.
-using Value = std::variant<std::monostate, bool, int, float, std::string>;
+/// An argument of a method called by name: nothing, a plain value, or a reference to an object of
+/// the scene, to a component or to an asset. References to scene content read as none once it is gone.
+using Value =
+    std::variant<std::monostate, bool, int, float, std::string, Ref<SceneObject>, Ref<Component>, Asset*>;
+
+/// What a parameter of a method called by name takes.
+enum class ParamKind { Bool, Int, Enum, Float, String, Object, Component, Asset };
+
+struct ParameterInfo {
+    ParamKind kind = ParamKind::Int;
+    /// The C++ type of an enumeration, or of the component or asset a reference must be (Asset itself
+    /// for an asset of any type). Looked up when a binding is read, so that registration order is free.
+    std::type_index type = typeid(void);
+    /// The parameter's type for messages and documentation ("int", "string", "component Actor").
+    std::string type_name;
+};
 
 struct FieldInfo {
     std::string name;
@@ -41,12 +59,19 @@ struct FieldInfo {
 
 struct MethodInfo {
     std::string name;
-    /// The kind of the single parameter (index into Value), or 0 for a method without parameters.
-    std::size_t parameter = 0;
-    std::function<void(void* object, const Value& argument)> call;
+    std::vector<ParameterInfo> parameters;
+    /// A static operation of the type: it is called without an object.
+    bool is_static = false;
+    /// Calls the method on `object` (its root type: Component*, Asset*, SceneObject*, or nullptr for a
+    /// static one). An argument that does not fit its parameter (wrong kind, out of range, a fraction
+    /// for an integer, a number that names no entry of an enumeration, a reference of another type)
+    /// means the call is not made: the result is false. Missing trailing arguments count as such.
+    std::function<bool(void* object, std::span<const Value> arguments)> call;
 };
 
-enum class TypeKind { Component, Asset, Struct };
+/// Component and asset types; Object is the scene object's own entry (its methods that bindings
+/// reach, such as SetActive); Utility is a type of static operations only.
+enum class TypeKind { Component, Asset, Struct, Object, Utility };
 
 class TypeInfo {
 public:
@@ -65,7 +90,10 @@ public:
     bool IsA(const TypeInfo& other) const;
     /// Field by name, searching the bases too.
     const FieldInfo* FindField(std::string_view field) const;
+    /// The first method of that name (searching the bases too).
     const MethodInfo* FindMethod(std::string_view method) const;
+    /// The method of that name taking `arity` parameters (a name may have one method per arity).
+    const MethodInfo* FindMethod(std::string_view method, std::size_t arity) const;
     /// Every field, base fields first.
     std::vector<const FieldInfo*> AllFields() const;
     /// Creates a component of this type with its phases and type set.
@@ -94,8 +122,13 @@ public:
     static void AddEnum(std::type_index type, EnumInfo info);
 };
 
-/// Calls `method` of `component` by name with `argument` (converted to the parameter's kind when it
-/// can be). False when the type has no such method.
+/// Calls `method` of `component` by name with `argument` (converted to the parameter's kind when that
+/// is safe: a number that does not fit an integer parameter is not). Without an argument a method of
+/// no parameters is preferred, with one a method of one. False when the type has no such method or
+/// the argument could not be converted (the method is then not called).
 bool CallMethod(Component& component, std::string_view method, const Value& argument = {});
+
+/// The kind of a Value alternative in words, for messages ("an int", "an object reference").
+std::string ValueKindName(const Value& value);
 
 }  // namespace engine

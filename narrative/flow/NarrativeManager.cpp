@@ -168,9 +168,13 @@ void NarrativeManager::StartEvent(NarrativeEvent* event) {
     if (start_depth_ >= kMaxStartDepth) return;
     DepthScope depth(start_depth_);
     StopEvent();
+    // A listener of the end just announced started an event of its own: that start stands.
+    if (IsRunning()) return;
     event_timer = 0;
     current_message = nullptr;
     current_event = event;
+    ++event_serial_;
+    ++flow_serial_;
     const unsigned serial = ++start_serial_;
     // This start is still the latest: no effect or listener ended it or started another event (the
     // same one again included), whose state must then stay as that start left it.
@@ -191,9 +195,18 @@ void NarrativeManager::StartEvent(NarrativeEvent* event) {
 }
 
 void NarrativeManager::StopEvent() {
+    // The event this stop ends, as it was when the stop began.
+    const engine::Ref<NarrativeEvent> stopping = current_event;
+    const bool running = current_event.was_set();
+    const unsigned serial = event_serial_;
     StopDialogue();
-    if (!current_event.was_set()) return;
-    NarrativeEvent* event = current_event.get();
+    if (!running) return;
+    // The closing message's listeners ended this event themselves (their stop did all there was to
+    // do) or started another one, whose state is not this stop's to clear.
+    if (event_serial_ != serial) return;
+    ++event_serial_;
+    ++flow_serial_;
+    NarrativeEvent* event = stopping.get();
     event_timer = 0;
     pause_duration = 0;
     current_event = nullptr;
@@ -203,9 +216,8 @@ void NarrativeManager::StopEvent() {
     should_unpause = is_paused;
     event_line_queue.clear();
     if (!event) return;  // destroyed while it ran: nobody is left to tell
-    engine::Ref<NarrativeEvent> alive(event);
     onEventEnd.Invoke(event);
-    if (NarrativeEvent* e = alive.get()) e->onEnd.Invoke();
+    if (NarrativeEvent* e = stopping.get()) e->onEnd.Invoke();
 }
 
 void NarrativeManager::StartEventLine(NarrativeEventLine* line) {
@@ -214,6 +226,7 @@ void NarrativeManager::StartEventLine(NarrativeEventLine* line) {
     pause_duration = 0;
     current_event_line = line;
     current_message = nullptr;
+    ++flow_serial_;
     engine::Ref<NarrativeEventLine> alive(line);
     const unsigned serial = ++start_serial_;
     const float wait = line->TriggerEffects();
@@ -225,6 +238,7 @@ void NarrativeManager::StartEventLine(NarrativeEventLine* line) {
 
 void NarrativeManager::StopEventLine() {
     if (!current_event_line) return;
+    ++flow_serial_;
     event_timer = 0;
     pause_duration = 0;
     current_event_line = nullptr;
@@ -235,6 +249,7 @@ void NarrativeManager::StopEventLine() {
 void NarrativeManager::StartDialogue(DialogueMessage* message) {
     StopDialogue();
     if (!message) return;
+    ++flow_serial_;
     current_message = message;
     current_actor = message->actor;
     pause_duration = message->pause;
@@ -253,10 +268,20 @@ void NarrativeManager::StartDialogue(DialogueMessage* message) {
 void NarrativeManager::StopDialogue() {
     if (!current_message.was_set()) return;
     DialogueMessage* message = current_message.get();
+    for (const StoppingMessage* s = stopping_messages_; s; s = s->outer)
+        if (s->message == message) return;  // its stop is under way further up
+    // The line this stop reports, as it was when the stop began.
+    const engine::Ref<NarrativeEventLine> line = current_event_line;
+    const unsigned serial = ++flow_serial_;
     if (message) {
+        const StoppingMessage stopping{message, stopping_messages_};
+        stopping_messages_ = &stopping;
         engine::Ref<DialogueMessage> alive(message);
         message->onEnd.Invoke();
-        if (alive) onDialogueMessageEnd.Invoke(current_event_line.get(), message);
+        if (alive) onDialogueMessageEnd.Invoke(line.get(), message);
+        stopping_messages_ = stopping.outer;
+        // A listener ended the event, started a line, a message or an event: the flow is as it left it.
+        if (flow_serial_ != serial) return;
         pause_duration = alive ? message->pause : 0.0f;
     }
     current_message = nullptr;
@@ -265,19 +290,30 @@ void NarrativeManager::StopDialogue() {
 }
 
 void NarrativeManager::SelectChoice(int choice_index) {
-    NarrativeEventLine* line = current_event_line.get();
-    if (!line) return;
-    DialogueChoice* choice = line->GetChoice(choice_index);
+    if (selecting_choice_) return;  // the choice being made is not made again by its own listeners
+    NarrativeEventLine* current = current_event_line.get();
+    if (!current) return;
+    DialogueChoice* choice = current->GetChoice(choice_index);
     if (!choice) return;
+    struct Selecting {
+        bool& flag;
+        explicit Selecting(bool& f) : flag(f) { flag = true; }
+        ~Selecting() { flag = false; }
+        Selecting(const Selecting&) = delete;
+        Selecting& operator=(const Selecting&) = delete;
+    } selecting(selecting_choice_);
+    // The line and event the choice belongs to, whatever the listeners below do to the flow.
+    const engine::Ref<NarrativeEventLine> line(current);
+    const engine::Ref<NarrativeEvent> running = current_event;
     engine::Ref<DialogueChoice> alive(choice);
     StopDialogue();
-    onChoiceSelected.Invoke(line, choice_index);
+    onChoiceSelected.Invoke(line.get(), choice_index);
     if (!alive) return;
     choice->onSelect.Invoke(choice->choice_index);
     if (!alive) return;
     if (NarrativeEvent* go_to = choice->go_to.get()) {
-        NarrativeEvent* running = current_event.get();
-        go_to->TriggerImmediately(running ? running->last_triggerer.get() : nullptr);
+        NarrativeEvent* event = running.get();
+        go_to->TriggerImmediately(event ? event->last_triggerer.get() : nullptr);
     }
 }
 

@@ -82,14 +82,22 @@ public:
 
     void AddToTriggerList(NarrativeEvent* event);
     void ClearGroup(const NarrativeGroup* group);
-    /// Starts `event` (ending the running one). Ignored for the running event itself, and when nested
-    /// more than kMaxStartDepth deep in other starts.
+    /// Starts `event` (ending the running one). Ignored for the running event itself, when nested
+    /// more than kMaxStartDepth deep in other starts, and when the end of the running event started
+    /// another event (that start stands).
     void StartEvent(NarrativeEvent* event);
+    /// Ends the running event. Safe to call from any of the callbacks it raises: when a listener of
+    /// the closing message ends the event (or starts another), this stop leaves the flow as that
+    /// listener left it.
     void StopEvent();
     void StartEventLine(NarrativeEventLine* line);
     void StopEventLine();
     void StartDialogue(DialogueMessage* message);
+    /// Picks a choice of the current line. A selection asked for while one is being made (from the
+    /// choice's own listeners) is ignored.
     void SelectChoice(int choice_index);
+    /// Closes the message on screen. A stop of a message whose stop is under way is not started
+    /// again, and a listener that moves the flow on keeps the state it set.
     void StopDialogue();
 
     void StartQuest(QuestData* quest);
@@ -123,6 +131,18 @@ private:
     // Counts the starts of events and lines, so that a start that returns from the effects it ran
     // can tell whether another start happened inside them (even of the same event).
     unsigned start_serial_ = 0;
+    // Counts every step of the flow (starts and stops of events, lines and messages), so that a stop
+    // can tell whether its listeners moved the flow on.
+    unsigned flow_serial_ = 0;
+    // Counts the starts and ends of events.
+    unsigned event_serial_ = 0;
+    // The messages whose stop is under way, innermost first: a chain through the stops' own frames.
+    struct StoppingMessage {
+        const DialogueMessage* message;
+        const StoppingMessage* outer;
+    };
+    const StoppingMessage* stopping_messages_ = nullptr;
+    bool selecting_choice_ = false;
 };
 
 }  // namespace Yarnwick

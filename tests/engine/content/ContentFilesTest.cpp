@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"bound argument too large",
               R"({"objects": [{"name": "A", "components": [{"$type": "Probe",
                  "onFire": [{"target": {"ref": "/A"}, "component": "Probe", "method": "Hit", "argument": 1e300}]}]}]})",
-              "/objects/0/components/0/onFire/0/argument: 1e+300 is too large for a float"},
+              "/objects/0/components/0/onFire/0/argument: integer out of range: 1e+300"},
         Fault{"bound integer argument too large",
               R"({"objects": [{"name": "A", "components": [{"$type": "Probe",
                  "onFire": [{"target": {"ref": "/A"}, "component": "Probe", "method": "Hit", "argument": 4294967296}]}]}]})",

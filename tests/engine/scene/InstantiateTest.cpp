@@ -24,9 +24,9 @@ EventBinding BindAdd(SceneObject& target, Value argument = {}) {
     EventBinding b;
     b.target = &target;
     b.component = Types::Find("Probe");
-    b.method = b.component->FindMethod("Add");
-    b.has_argument = !std::holds_alternative<std::monostate>(argument);
-    b.argument = std::move(argument);
+    b.method = b.component->FindMethod("Add", 1);
+    b.has_arguments = !std::holds_alternative<std::monostate>(argument);
+    if (b.has_arguments) b.arguments = {std::move(argument)};
     return b;
 }
 

@@ -1,5 +1,8 @@
 #include "engine/scene/Reflect.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FixedBase;
 using testing::FixedDerived;
+using ::testing::IsEmpty;
 using testing::LateOnly;
 using testing::Probe;
 using testing::Quiet;
@@ -117,10 +121,22 @@ TEST_F(ReflectTest, MethodsAreCalledByNameWithAConvertedArgument) {
     EXPECT_FALSE(CallMethod(p.object().transform(), "Ping"));
 
     const TypeInfo& t = *p.type();
-    EXPECT_EQ(t.FindMethod("Ping")->parameter, 0u);
-    EXPECT_EQ(t.FindMethod("Add")->parameter, 2u);
-    EXPECT_EQ(t.FindMethod("Scale")->parameter, 3u);
-    EXPECT_EQ(t.FindMethod("Say")->parameter, 4u);
+    EXPECT_TRUE(t.FindMethod("Ping")->parameters.empty());
+    EXPECT_EQ(t.FindMethod("Add")->parameters.at(0).kind, ParamKind::Int);
+    EXPECT_EQ(t.FindMethod("Scale")->parameters.at(0).kind, ParamKind::Float);
+    EXPECT_EQ(t.FindMethod("Say")->parameters.at(0).kind, ParamKind::String);
+}
+
+TEST_F(ReflectTest, ArgumentsThatAnIntegerCannotHoldAreNotPassed) {
+    Scene& scene = RunEmpty();
+    Probe& p = AddProbe(scene, "P");
+    TakeJournal();
+    // Converting these to an int would be undefined: the method is not called at all.
+    for (const float f : {3e9f, -3e9f, std::numeric_limits<float>::infinity(), std::nanf("")})
+        EXPECT_FALSE(CallMethod(p, "Add", f)) << f;
+    EXPECT_THAT(TakeJournal(), IsEmpty());
+    EXPECT_TRUE(CallMethod(p, "Add", -2147483648.0f));
+    EXPECT_THAT(TakeJournal(), ElementsAre("P.Add -2147483648"));
 }
 
 TEST_F(ReflectTest, PhasesFollowTheHooksATypeOverrides) {
@@ -178,8 +194,8 @@ TEST_F(ReflectTest, InspectorEventCallsBindingsInOrderThenCodeListeners) {
         e.target = &target;
         e.component = probe;
         e.method = probe->FindMethod(method);
-        e.has_argument = !std::holds_alternative<std::monostate>(arg);
-        e.argument = std::move(arg);
+        e.has_arguments = !std::holds_alternative<std::monostate>(arg);
+        if (e.has_arguments) e.arguments = {std::move(arg)};
         return e;
     };
     struct Host {
