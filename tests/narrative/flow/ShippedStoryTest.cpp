@@ -84,7 +84,7 @@ TEST(ShippedStory, TheScriptedWalkPlaysTheRegionEventTheQuestAndTheTalk) {
         "onEventStart /Events/Matches",
         "onQuestComplete keeper",
         "onDialogueMessageStart keeper \"You lit it. Take the matches, then.\"",
-        "onDialogueMessageStart player \"Three matches. Enough for tomorrow.\""};
+        "onDialogueMessageStart player \"3 matches. Enough for tomorrow.\""};
     auto at = lines.begin();
     for (const std::string& expected : story) {
         at = std::find(at, lines.end(), expected);
