@@ -332,6 +332,9 @@ Status ReadBindingTarget(EventBinding& e, const nlohmann::json& b, ReadContext& 
     }
     if (!e.component) return ctx.Fail("scene objects have no methods registered");
     ReadContext::Scope ts(ctx, "target");
+    // A reference that may be none elsewhere must name an object here: a call needs something to call.
+    if (!t.is_object())
+        return ctx.Fail("a binding's target must be {\"ref\": \"/Path/To/Object\"}, got " + t.dump());
     if (e.component->kind == TypeKind::Object)
         return ReadObjectRef(t, ctx, [&e](SceneObject& o) -> Status {
             e.target = &o;
