@@ -45,14 +45,14 @@ public:
 };
 
 // Every 10th object gets a narrative component, the three kinds in turn. Returns how many of the
-// object's components take frame updates (a NarrativeEvent polls in Update).
+// object's components take frame updates (an Actor and a NarrativeEvent do, in Update).
 int Decorate(engine::SceneObject& o, int i) {
     o.AddComponent<Mover>();
     if (i % kRegisteredEvery != 0) return 1;
     switch ((i / kRegisteredEvery) % 3) {
         case 0:
-            o.AddComponent<Actor>();
-            return 1;
+            o.AddComponent<Actor>();  // it watches for the player coming near in Update
+            return 2;
         case 1:
             o.AddComponent<NarrativeEvent>().event_id = "event" + std::to_string(i);
             return 2;
