@@ -1,5 +1,6 @@
 // The headless runner as an author runs it: the same seed tells the same story, a saved run is played
-// on from its save, and bad save names are refused before anything runs.
+// on from its save, numbers in text follow the locale given, and bad save names and locales are
+// refused before anything runs.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,30 @@ TEST(RunnerSeed, ASeedThatIsNotAWholeNumberIsRefused) {
         EXPECT_NE(r.exit_code, 0) << bad;
         EXPECT_THAT(r.err, HasSubstr("--seed")) << bad;
     }
+}
+
+// The Numbers scene shows a float and an integer through text codes: the float follows the locale the
+// runner is given, the integer never does; a name that is no locale is refused before anything runs.
+TEST(RunnerLocale, NumbersInTextFollowTheLocaleGiven) {
+    const struct {
+        const char* locale;
+        const char* shown;
+    } cases[] = {{"en-US", "Depth 12.5, -3 fathoms."},
+                 {"de-DE", "Depth 12,5, -3 fathoms."},
+                 {"de_DE.UTF-8", "Depth 12,5, -3 fathoms."}};
+    for (const auto& c : cases) {
+        engine::testing::TempFolder data;
+        auto r = RunTool({"--content", kContent, "--scene", "Numbers", "--seconds", "0.5", "--trace",
+                          "--data-dir", data.path().string(), "--locale", c.locale});
+        EXPECT_EQ(r.exit_code, 0) << c.locale << ": " << r.err;
+        EXPECT_EQ(MessagesStarted(r.out), std::vector<std::string>{c.shown}) << c.locale << ": " << r.out;
+    }
+    engine::testing::TempFolder data;
+    auto r = RunTool({"--content", kContent, "--scene", "Numbers", "--frames", "1", "--data-dir",
+                      data.path().string(), "--locale", "not a locale!"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_THAT(r.err, HasSubstr("--locale"));
+    EXPECT_THAT(r.out, Not(HasSubstr("onDialogueMessageStart")));
 }
 
 // The Visits scene adds 1 to the custom value "visits" at the start and says "First visit." when it is
