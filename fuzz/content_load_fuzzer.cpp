@@ -2,8 +2,6 @@
 // into one input (see tests/engine/content/ContentBundle.h), so that files referring to each other are
 // mutated together. Whatever the files say, loading must not crash, overrun or hang; every refusal
 // names its file and where in it; and a scene loaded twice comes out the same both times.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,20 +11,10 @@
 
 #include "apps/demo/DemoComponents.h"
 #include "engine/core/Log.h"
+#include "fuzz/FuzzFolder.h"
 #include "narrative/Registration.h"
 #include "narrative/flow/NarrativeTypes.h"
 #include "tests/engine/content/ContentBundle.h"
-
-namespace {
-
-std::filesystem::path Folder() {
-    // On a memory file system when there is one: every input is written out as files.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    return base / ("yw-content-fuzz-" + std::to_string(getpid()));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     demo::RegisterDemoTypes();
@@ -36,13 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path folder = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Folder(), ec);
-        });
-        return Folder();
-    }();
+    static const std::filesystem::path folder = fuzz_support::ProcessFolder("yw-content-fuzz");
     const std::string_view bundle(reinterpret_cast<const char*>(data), size);
     const content_test::LoadReport report = content_test::LoadBundle(bundle, folder);
     if (!report.faults.empty()) {

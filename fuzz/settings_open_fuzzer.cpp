@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
+#include "fuzz/FuzzFolder.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
         // In memory where the system has such a folder: the store syncs every write, which on a disk
         // would take most of the time.
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                               ? "/dev/shm"
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "yw-settings-fuzz-XXXXXX").string();
+        std::string pattern = (fuzz_support::ScratchBase() / "yw-settings-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         engine::DataFolder::SetOverride(pattern);
         engine::Log::AddSink([](engine::LogLevel, std::string_view) {});  // the warnings are expected

@@ -9,12 +9,10 @@
 // closed, actors moved into regions and out). Nothing it does may crash, trip a sanitizer or keep a
 // frame from ending.
 //
-//   YW_STORY_FUZZ_PRINT=1 story_fuzzer <input>   prints the story bundle of an input (for
-//   fuzz/regressions/story) YW_STORY_FUZZ_AVOID_KNOWN=1                  generates none of the shapes of
-//   faults already being mended YW_STORY_FUZZ_STATS=1                        at exit, how many stories loaded
-//   and the commonest refusals
+//   YW_STORY_FUZZ_PRINT=1 story_fuzzer <input>  prints an input's story bundle (for fuzz/regressions/story)
+//   YW_STORY_FUZZ_AVOID_KNOWN=1                 generates none of the shapes of faults being mended
+//   YW_STORY_FUZZ_STATS=1                       at exit, how many stories loaded and the commonest refusals
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +35,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/TypeRegistry.h"
+#include "fuzz/FuzzFolder.h"
 #include "narrative/Registration.h"
 #include "narrative/conditions/NarrativeCondition.h"
 #include "narrative/definitions/ActorData.h"
@@ -852,13 +851,6 @@ std::vector<BundleFile> StoryBuilder::Build() {
     return files;
 }
 
-std::filesystem::path Folder() {
-    // On a memory file system when there is one: every input is written out as files.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    return base / ("yw-story-fuzz-" + std::to_string(getpid()));
-}
-
 // For tuning the decoder: a story that the loader refuses plays nothing, so most of them should load.
 void CountOutcome(const story_test::PlayReport& report) {
     static long runs = 0, loaded = 0, frames = 0;
@@ -899,13 +891,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path folder = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Folder(), ec);
-        });
-        return Folder();
-    }();
+    static const std::filesystem::path folder = fuzz_support::ProcessFolder("yw-story-fuzz");
     FuzzedDataProvider in(data, size);
     const std::vector<BundleFile> files = StoryBuilder(in).Build();
     if (EnvFlag("YW_STORY_FUZZ_PRINT"))

@@ -197,54 +197,39 @@ bool EventValueFits(std::size_t event_value, const ParameterInfo& p) {
     }
 }
 
+// Reads a plain argument as a V into `out`.
+template <class V>
+Status ReadPlainArgument(Value& out, const nlohmann::json& a, ReadContext& ctx) {
+    V v{};
+    if (Status st = Read(v, a, ctx); !st) return st;
+    out = std::move(v);
+    return {};
+}
+
 // Reads one argument for parameter `p` into `out` (its address stays put: references are set once the
 // whole file is read).
 Status ReadArgument(Value& out, const ParameterInfo& p, const nlohmann::json& a, ReadContext& ctx) {
     switch (p.kind) {
-        case ParamKind::Bool: {
-            bool v = false;
-            if (Status st = Read(v, a, ctx); !st) return st;
-            out = v;
-            return {};
-        }
-        case ParamKind::Int: {
-            int v = 0;
-            if (Status st = Read(v, a, ctx); !st) return st;
-            out = v;
-            return {};
-        }
+        case ParamKind::Bool:
+            return ReadPlainArgument<bool>(out, a, ctx);
+        case ParamKind::Int:
+            return ReadPlainArgument<int>(out, a, ctx);
+        case ParamKind::Float:
+            return ReadPlainArgument<float>(out, a, ctx);
+        case ParamKind::String:
+            return ReadPlainArgument<std::string>(out, a, ctx);
         case ParamKind::Enum: {
             const Types::EnumInfo* e = EnumOf(p.type);
             if (!e) return ctx.Fail("enumeration is not registered");
-            if (a.is_string()) {
-                for (const auto& [name, value] : e->values)
-                    if (name == a.get_ref<const std::string&>()) {
-                        out = value;
-                        return {};
-                    }
-            } else if (a.is_number_integer()) {
-                const auto n = a.get<std::int64_t>();
-                for (const auto& [name, value] : e->values)
-                    if (value == n) {
-                        out = value;
-                        return {};
-                    }
-            } else {
+            if (!a.is_string() && !a.is_number_integer())
                 return ctx.Fail("expected a " + e->name + " name or number, got " + JsonKind(a));
-            }
+            for (const auto& [name, value] : e->values)
+                if (a.is_string() ? name == a.get_ref<const std::string&>()
+                                  : value == a.get<std::int64_t>()) {
+                    out = value;
+                    return {};
+                }
             return ctx.Fail("unknown " + e->name + " value " + a.dump());
-        }
-        case ParamKind::Float: {
-            float v = 0;
-            if (Status st = Read(v, a, ctx); !st) return st;
-            out = v;
-            return {};
-        }
-        case ParamKind::String: {
-            std::string v;
-            if (Status st = Read(v, a, ctx); !st) return st;
-            out = std::move(v);
-            return {};
         }
         case ParamKind::Object:
             out = Ref<SceneObject>();

@@ -575,6 +575,21 @@ TypeInfo& NewType(std::string name, TypeKind kind) {
     }
     return Types::Add(std::move(info));
 }
+
+/// T's new entry, or null when T is registered already.
+template <class T, class Base>
+TypeInfo* NewTypeOnce(std::string name, TypeKind kind) {
+    if (Types::Find<T>()) return nullptr;
+    return &NewType<T, Base>(std::move(name), kind);
+}
+
+/// The builder of a repeated registration: it writes to a scratch entry, so it changes nothing.
+template <class T>
+TypeBuilder<T> IgnoredBuilder() {
+    static TypeInfo scratch;
+    scratch = TypeInfo{};
+    return TypeBuilder<T>(scratch);
+}
 }  // namespace detail
 
 /// Registers a component type (and its base, when that is a registered component type too).
@@ -582,64 +597,42 @@ TypeInfo& NewType(std::string name, TypeKind kind) {
 template <class T, class Base = Component>
 TypeBuilder<T> RegisterComponent(std::string name) {
     static_assert(std::is_base_of_v<Component, T>);
-    const bool fresh = Types::Find<T>() == nullptr;
-    TypeInfo& info = detail::NewType<T, Base>(std::move(name), TypeKind::Component);
-    if (fresh) {
-        info.phases = PhasesOf<T>();
-        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-            info.create_component = [] { return std::unique_ptr<Component>(new T()); };
-        return TypeBuilder<T>(info);
-    }
-    static TypeInfo scratch;  // a repeated registration writes here and is ignored
-    scratch = TypeInfo{};
-    return TypeBuilder<T>(scratch);
+    TypeInfo* info = detail::NewTypeOnce<T, Base>(std::move(name), TypeKind::Component);
+    if (!info) return detail::IgnoredBuilder<T>();
+    info->phases = PhasesOf<T>();
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+        info->create_component = [] { return std::unique_ptr<Component>(new T()); };
+    return TypeBuilder<T>(*info);
 }
 
 template <class T, class Base = Asset>
 TypeBuilder<T> RegisterAsset(std::string name) {
     static_assert(std::is_base_of_v<Asset, T>);
-    const bool fresh = Types::Find<T>() == nullptr;
-    TypeInfo& info = detail::NewType<T, Base>(std::move(name), TypeKind::Asset);
-    if (fresh) {
-        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-            info.create_asset = [] { return std::unique_ptr<Asset>(new T()); };
-        return TypeBuilder<T>(info);
-    }
-    static TypeInfo scratch;
-    scratch = TypeInfo{};
-    return TypeBuilder<T>(scratch);
+    TypeInfo* info = detail::NewTypeOnce<T, Base>(std::move(name), TypeKind::Asset);
+    if (!info) return detail::IgnoredBuilder<T>();
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+        info->create_asset = [] { return std::unique_ptr<Asset>(new T()); };
+    return TypeBuilder<T>(*info);
 }
 
 /// Registers a value struct: a plain type with fields, authored as a JSON object inside a field.
 template <class T>
 TypeBuilder<T> RegisterStruct(std::string name) {
-    const bool fresh = Types::Find<T>() == nullptr;
-    TypeInfo& info = detail::NewType<T, void>(std::move(name), TypeKind::Struct);
-    if (fresh) return TypeBuilder<T>(info);
-    static TypeInfo scratch;
-    scratch = TypeInfo{};
-    return TypeBuilder<T>(scratch);
+    TypeInfo* info = detail::NewTypeOnce<T, void>(std::move(name), TypeKind::Struct);
+    return info ? TypeBuilder<T>(*info) : detail::IgnoredBuilder<T>();
 }
 
 /// Registers a type of static operations only (StaticMethod), which bindings reach by its name.
 template <class T>
 TypeBuilder<T> RegisterUtility(std::string name) {
-    const bool fresh = Types::Find<T>() == nullptr;
-    TypeInfo& info = detail::NewType<T, void>(std::move(name), TypeKind::Utility);
-    if (fresh) return TypeBuilder<T>(info);
-    static TypeInfo scratch;
-    scratch = TypeInfo{};
-    return TypeBuilder<T>(scratch);
+    TypeInfo* info = detail::NewTypeOnce<T, void>(std::move(name), TypeKind::Utility);
+    return info ? TypeBuilder<T>(*info) : detail::IgnoredBuilder<T>();
 }
 
 /// The scene object's own entry ("SceneObject"): the methods that bindings call on an object itself.
 inline TypeBuilder<SceneObject> RegisterSceneObject() {
-    const bool fresh = Types::Find<SceneObject>() == nullptr;
-    TypeInfo& info = detail::NewType<SceneObject, void>("SceneObject", TypeKind::Object);
-    if (fresh) return TypeBuilder<SceneObject>(info);
-    static TypeInfo scratch;
-    scratch = TypeInfo{};
-    return TypeBuilder<SceneObject>(scratch);
+    TypeInfo* info = detail::NewTypeOnce<SceneObject, void>("SceneObject", TypeKind::Object);
+    return info ? TypeBuilder<SceneObject>(*info) : detail::IgnoredBuilder<SceneObject>();
 }
 
 /// Registers an enumeration's names for content files.

@@ -143,6 +143,68 @@ ordered_json SaveToJson(const NarrativeData& d) {
     return j;
 }
 
+namespace {
+
+/// Reads member `name` of the record with `read` (one of the readers above), its place "/<name>".
+template <class T, class F>
+engine::Status ReadMember(const json& record, const char* name, T& out, F read) {
+    return read(record[name], out, std::string("/") + name);
+}
+
+/// A reader of a map whose values `read_value` reads.
+template <class F>
+auto MapOf(F read_value) {
+    return [read_value](const json& j, auto& out, const std::string& where) {
+        return ReadMap(j, out, where, read_value);
+    };
+}
+
+engine::Status ReadLastSave(const json& ls, DateTime& out) {
+    if (!ls.is_object() || ls.size() != 2 || !ls.contains("ticks") || !ls.contains("kind"))
+        return engine::MakeError(
+            "/last_save: expected {\"ticks\": integer, \"kind\": \"Local\"|\"Utc\"|\"Unspecified\"}");
+    if (!ls["ticks"].is_number_integer() ||
+        (ls["ticks"].is_number_unsigned() &&
+         ls["ticks"].get<std::uint64_t>() > static_cast<std::uint64_t>(DateTime::kMaxTicks)) ||
+        ls["ticks"].get<std::int64_t>() < 0 || ls["ticks"].get<std::int64_t>() > DateTime::kMaxTicks)
+        return engine::MakeError("/last_save/ticks: expected an integer from 0 to " +
+                                 std::to_string(DateTime::kMaxTicks));
+    out.ticks = ls["ticks"].get<std::int64_t>();
+    const json& kind = ls["kind"];
+    if (kind == "Local")
+        out.kind = DateTime::Kind::Local;
+    else if (kind == "Utc")
+        out.kind = DateTime::Kind::Utc;
+    else if (kind == "Unspecified")
+        out.kind = DateTime::Kind::Unspecified;
+    else
+        return engine::MakeError("/last_save/kind: expected \"Local\", \"Utc\" or \"Unspecified\"");
+    return {};
+}
+
+engine::Status ReadHistory(const json& h, std::optional<std::vector<DialogueMessageData>>& out) {
+    if (h.is_null()) {
+        out.reset();
+        return {};
+    }
+    if (!h.is_array()) return engine::MakeError("/dialogue_history: expected an array or null");
+    out.emplace();
+    out->reserve(h.size());
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        const std::string where = "/dialogue_history/" + std::to_string(i);
+        if (!h[i].is_array() || h[i].size() != 3)
+            return engine::MakeError(where + ": expected [actor_id, actor_title, text]");
+        NullableString parts[3];  // actor_id, actor_title, text
+        for (std::size_t k = 0; k < 3; ++k)
+            if (engine::Status st = ReadString(h[i][k], parts[k], where + "/" + std::to_string(k)); !st)
+                return st;
+        out->emplace_back(std::move(parts[0]), std::move(parts[1]), std::move(parts[2]));
+    }
+    return {};
+}
+
+}  // namespace
+
 engine::Expected<NarrativeData> SaveFromJson(const json& j) {
     static const char* kMembers[] = {
         "filename",         "version",           "last_save",           "time",
@@ -159,79 +221,24 @@ engine::Expected<NarrativeData> SaveFromJson(const json& j) {
         if (!j.contains(m)) return engine::MakeError(std::string("/") + m + ": missing");
 
     NarrativeData d;
-    if (engine::Status st = ReadString(j["filename"], d.filename, "/filename"); !st)
-        return engine::MakeError(st.message());
-    if (engine::Status st = ReadString(j["version"], d.version, "/version"); !st)
-        return engine::MakeError(st.message());
-
-    const json& ls = j["last_save"];
-    if (!ls.is_object() || ls.size() != 2 || !ls.contains("ticks") || !ls.contains("kind"))
-        return engine::MakeError(
-            "/last_save: expected {\"ticks\": integer, \"kind\": \"Local\"|\"Utc\"|\"Unspecified\"}");
-    if (!ls["ticks"].is_number_integer() ||
-        (ls["ticks"].is_number_unsigned() &&
-         ls["ticks"].get<std::uint64_t>() > static_cast<std::uint64_t>(DateTime::kMaxTicks)) ||
-        ls["ticks"].get<std::int64_t>() < 0 || ls["ticks"].get<std::int64_t>() > DateTime::kMaxTicks)
-        return engine::MakeError("/last_save/ticks: expected an integer from 0 to " +
-                                 std::to_string(DateTime::kMaxTicks));
-    d.last_save.ticks = ls["ticks"].get<std::int64_t>();
-    const json& kind = ls["kind"];
-    if (kind == "Local")
-        d.last_save.kind = DateTime::Kind::Local;
-    else if (kind == "Utc")
-        d.last_save.kind = DateTime::Kind::Utc;
-    else if (kind == "Unspecified")
-        d.last_save.kind = DateTime::Kind::Unspecified;
-    else
-        return engine::MakeError("/last_save/kind: expected \"Local\", \"Utc\" or \"Unspecified\"");
-
-    if (engine::Status st = ReadFloat(j["time"], d.time, "/time"); !st)
-        return engine::MakeError(st.message());
-
-    const json& h = j["dialogue_history"];
-    if (h.is_null()) {
-        d.dialogue_history.reset();
-    } else {
-        if (!h.is_array()) return engine::MakeError("/dialogue_history: expected an array or null");
-        d.dialogue_history.emplace();
-        d.dialogue_history->reserve(h.size());
-        for (std::size_t i = 0; i < h.size(); ++i) {
-            const std::string where = "/dialogue_history/" + std::to_string(i);
-            if (!h[i].is_array() || h[i].size() != 3)
-                return engine::MakeError(where + ": expected [actor_id, actor_title, text]");
-            NullableString a, t, x;
-            if (engine::Status st = ReadString(h[i][0], a, where + "/0"); !st)
-                return engine::MakeError(st.message());
-            if (engine::Status st = ReadString(h[i][1], t, where + "/1"); !st)
-                return engine::MakeError(st.message());
-            if (engine::Status st = ReadString(h[i][2], x, where + "/2"); !st)
-                return engine::MakeError(st.message());
-            d.dialogue_history->emplace_back(std::move(a), std::move(t), std::move(x));
-        }
-    }
-
-    auto ints = [](const json& v, int& out, const std::string& w) { return ReadInt(v, out, w); };
-    auto floats = [](const json& v, float& out, const std::string& w) { return ReadFloat(v, out, w); };
-    auto strings = [](const json& v, NullableString& out, const std::string& w) {
-        return ReadString(v, out, w);
+    // In the order of the record; the first member that does not read is the one reported.
+    const engine::Status read[] = {
+        ReadMember(j, "filename", d.filename, ReadString),
+        ReadMember(j, "version", d.version, ReadString),
+        ReadLastSave(j["last_save"], d.last_save),
+        ReadMember(j, "time", d.time, ReadFloat),
+        ReadHistory(j["dialogue_history"], d.dialogue_history),
+        ReadMember(j, "trigger_counts", d.trigger_counts, MapOf(ReadInt)),
+        ReadMember(j, "trigger_interval", d.trigger_interval, MapOf(ReadFloat)),
+        ReadMember(j, "quests_status", d.quests_status, MapOf(ReadInt)),
+        ReadMember(j, "quests_progress", d.quests_progress, MapOf(ReadInt)),
+        ReadMember(j, "custom_values_int", d.custom_values_int, MapOf(ReadInt)),
+        ReadMember(j, "custom_values_float", d.custom_values_float, MapOf(ReadFloat)),
+        ReadMember(j, "custom_values_str", d.custom_values_str, MapOf(ReadString)),
+        ReadMember(j, "actor_values", d.actor_values, MapOf(ReadInt)),
     };
-    engine::Status st;
-    if (!(st = ReadMap(j["trigger_counts"], d.trigger_counts, "/trigger_counts", ints)))
-        return engine::MakeError(st.message());
-    if (!(st = ReadMap(j["trigger_interval"], d.trigger_interval, "/trigger_interval", floats)))
-        return engine::MakeError(st.message());
-    if (!(st = ReadMap(j["quests_status"], d.quests_status, "/quests_status", ints)))
-        return engine::MakeError(st.message());
-    if (!(st = ReadMap(j["quests_progress"], d.quests_progress, "/quests_progress", ints)))
-        return engine::MakeError(st.message());
-    if (!(st = ReadMap(j["custom_values_int"], d.custom_values_int, "/custom_values_int", ints)))
-        return engine::MakeError(st.message());
-    if (!(st = ReadMap(j["custom_values_float"], d.custom_values_float, "/custom_values_float", floats)))
-        return engine::MakeError(st.message());
-    if (!(st = ReadMap(j["custom_values_str"], d.custom_values_str, "/custom_values_str", strings)))
-        return engine::MakeError(st.message());
-    if (!(st = ReadMap(j["actor_values"], d.actor_values, "/actor_values", ints)))
-        return engine::MakeError(st.message());
+    for (const engine::Status& st : read)
+        if (!st) return engine::MakeError(st.message());
     return d;
 }
 

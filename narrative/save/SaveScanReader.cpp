@@ -438,37 +438,35 @@ private:
         for (const auto& [l, r, fields] : fields_)
             if (l == &layout && r == role) return fields;
         std::vector<Field> fields(layout.member_names.size());
-        auto name_field = [&](std::string_view name) -> Field {
-            switch (role) {
-                case Role::Root:
-                    if (name == "filename") return {FieldKind::Filename};
-                    if (name == "version") return {FieldKind::Version};
-                    if (name == "last_save") return {FieldKind::LastSave};
-                    if (name == "time") return {FieldKind::Time};
-                    if (name == "dialogue_history") return {FieldKind::History};
-                    for (std::uint8_t m = 0; m < kMapCount; ++m)
-                        if (name == kMapNames[m]) return {FieldKind::Map, m};
-                    return {};
-                case Role::List:
-                    if (name == "_items") return {FieldKind::Items};
-                    if (name == "_size") return {FieldKind::Size};
-                    return {};
-                case Role::Entry:
-                    if (name == "actor_id") return {FieldKind::EntryString, 0};
-                    if (name == "actor_title") return {FieldKind::EntryString, 1};
-                    if (name == "text") return {FieldKind::EntryString, 2};
-                    return {};
-                case Role::Dict:
-                    if (name == "HashSize") return {FieldKind::HashSize};
-                    if (name == "KeyValuePairs") return {FieldKind::Pairs};
-                    return {};
-                case Role::Pair:
-                    if (name == "key") return {FieldKind::Key};
-                    if (name == "value") return {FieldKind::Value};
-                    return {};
-                default:
-                    return {};
-            }
+        // The members each role reads; the record's maps are named by kMapNames.
+        struct NamedField {
+            Role role;
+            std::string_view name;
+            Field field;
+        };
+        static constexpr NamedField kNamed[] = {
+            {Role::Root, "filename", {FieldKind::Filename}},
+            {Role::Root, "version", {FieldKind::Version}},
+            {Role::Root, "last_save", {FieldKind::LastSave}},
+            {Role::Root, "time", {FieldKind::Time}},
+            {Role::Root, "dialogue_history", {FieldKind::History}},
+            {Role::List, "_items", {FieldKind::Items}},
+            {Role::List, "_size", {FieldKind::Size}},
+            {Role::Entry, "actor_id", {FieldKind::EntryString, 0}},
+            {Role::Entry, "actor_title", {FieldKind::EntryString, 1}},
+            {Role::Entry, "text", {FieldKind::EntryString, 2}},
+            {Role::Dict, "HashSize", {FieldKind::HashSize}},
+            {Role::Dict, "KeyValuePairs", {FieldKind::Pairs}},
+            {Role::Pair, "key", {FieldKind::Key}},
+            {Role::Pair, "value", {FieldKind::Value}},
+        };
+        auto name_field = [role](std::string_view name) -> Field {
+            for (const NamedField& n : kNamed)
+                if (n.role == role && n.name == name) return n.field;
+            if (role == Role::Root)
+                for (std::uint8_t m = 0; m < kMapCount; ++m)
+                    if (name == kMapNames[m]) return {FieldKind::Map, m};
+            return {};
         };
         std::vector<std::string_view> taken;
         for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -12,8 +12,8 @@
 
 #include "narrative/save/SaveFormat.h"
 #include "narrative/state/NarrativeData.h"
-#include "tests/engine/storage/TempFolder.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::vector<std::string> SaveFiles(const fs::path& dir) {
 // The Chance scene tosses eight coins (rolled random values, each picked out by a line's condition)
 // and moves the player to four random points of a region (which half it lands in picks the line).
 TEST(RunnerSeed, TheSameSeedTellsTheSameStoryAndAnotherSeedAnother) {
-    engine::testing::TempFolder data;
+    yw_test::TempFolder data;
     auto play = [&](std::vector<std::string> extra) {
         std::vector<std::string> args{"--content", kContent,     "--scene",
                                       "Chance",    "--seconds",  "3",
@@ -79,7 +79,7 @@ TEST(RunnerSeed, TheSameSeedTellsTheSameStoryAndAnotherSeedAnother) {
 
 TEST(RunnerSeed, ASeedThatIsNotAWholeNumberIsRefused) {
     for (const char* bad : {"-1", "1.5", "x", "18446744073709551616"}) {
-        engine::testing::TempFolder data;
+        yw_test::TempFolder data;
         auto r = RunTool({"--content", kContent, "--scene", "Chance", "--frames", "1", "--data-dir",
                           data.path().string(), "--seed", bad});
         EXPECT_NE(r.exit_code, 0) << bad;
@@ -97,13 +97,13 @@ TEST(RunnerLocale, NumbersInTextFollowTheLocaleGiven) {
                  {"de-DE", "Depth 12,5, -3 fathoms."},
                  {"de_DE.UTF-8", "Depth 12,5, -3 fathoms."}};
     for (const auto& c : cases) {
-        engine::testing::TempFolder data;
+        yw_test::TempFolder data;
         auto r = RunTool({"--content", kContent, "--scene", "Numbers", "--seconds", "0.5", "--trace",
                           "--data-dir", data.path().string(), "--locale", c.locale});
         EXPECT_EQ(r.exit_code, 0) << c.locale << ": " << r.err;
         EXPECT_EQ(MessagesStarted(r.out), std::vector<std::string>{c.shown}) << c.locale << ": " << r.out;
     }
-    engine::testing::TempFolder data;
+    yw_test::TempFolder data;
     auto r = RunTool({"--content", kContent, "--scene", "Numbers", "--frames", "1", "--data-dir",
                       data.path().string(), "--locale", "not a locale!"});
     EXPECT_EQ(r.exit_code, 2);
@@ -114,7 +114,7 @@ TEST(RunnerLocale, NumbersInTextFollowTheLocaleGiven) {
 // The Visits scene adds 1 to the custom value "visits" at the start and says "First visit." when it is
 // 1, "Back again." when it is more.
 TEST(RunnerSave, ASavedRunIsPlayedOnFromItsSave) {
-    engine::testing::TempFolder data;
+    yw_test::TempFolder data;
     auto play = [&](std::vector<std::string> extra) {
         std::vector<std::string> args{"--content", kContent, "--scene",    "Visits",
                                       "--seconds", "1",      "--data-dir", data.path().string(),
@@ -164,14 +164,14 @@ TEST(RunnerSave, ASavedRunIsPlayedOnFromItsSave) {
     EXPECT_EQ((*saved)->GetCustomInt("visits"), 3);
 
     // A fresh data folder starts the story anew.
-    engine::testing::TempFolder fresh;
+    yw_test::TempFolder fresh;
     auto anew = RunTool({"--content", kContent, "--scene", "Visits", "--seconds", "1", "--data-dir",
                          fresh.path().string(), "--trace"});
     EXPECT_EQ(MessagesStarted(anew.out), std::vector<std::string>{"First visit."});
 }
 
 TEST(RunnerSave, AnInvalidNameIsRefusedBeforeAnythingRuns) {
-    engine::testing::TempFolder data;
+    yw_test::TempFolder data;
     for (const std::string& bad :
          std::vector<std::string>{"", "   ", "a/b", "with.dot", std::string(300, 'x'), "\xff"}) {
         auto r = RunTool({"--content", kContent, "--scene", "Visits", "--frames", "2", "--data-dir",
@@ -184,7 +184,7 @@ TEST(RunnerSave, AnInvalidNameIsRefusedBeforeAnythingRuns) {
 }
 
 TEST(RunnerSave, NothingToSaveOrAFailedWriteIsAFailure) {
-    engine::testing::TempFolder data;
+    yw_test::TempFolder data;
     // A scene without a manager keeps no record: nothing is written, least of all an empty record over
     // a real save of that name.
     auto none =

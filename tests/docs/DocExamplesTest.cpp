@@ -28,13 +28,14 @@
 #include "engine/storage/DataFolder.h"
 #include "narrative/Registration.h"
 #include "narrative/state/NarrativeData.h"
-#include "tests/engine/storage/TempFolder.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using engine::testing::TempFolder;
+using yw_test::TempFolder;
 
 /// A fenced block of a document: ```LANG MARK ARGUMENT.
 struct Block {
@@ -87,13 +88,6 @@ std::vector<Block> ExtractBlocks(const std::string& text, const std::string& fil
     return blocks;
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 /// Every block of every document, marked or not.
 const std::vector<Block>& AllBlocks() {
     static const std::vector<Block> all = [] {
@@ -103,7 +97,7 @@ const std::vector<Block>& AllBlocks() {
         std::sort(docs.begin(), docs.end());
         std::vector<Block> out;
         for (const fs::path& doc : docs) {
-            auto blocks = ExtractBlocks(ReadFile(doc), fs::relative(doc, YW_SOURCE_DIR).string());
+            auto blocks = ExtractBlocks(yw_test::ReadFile(doc), fs::relative(doc, YW_SOURCE_DIR).string());
             out.insert(out.end(), blocks.begin(), blocks.end());
         }
         return out;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "engine/content/ContentFiles.h"
 #include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
+#include "tests/support/ReadFile.h"
 
 namespace content_test {
 
@@ -62,10 +62,7 @@ std::string Pack(const fs::path& folder) {
     std::sort(paths.begin(), paths.end());
     std::string out;
     for (const fs::path& p : paths) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        std::string text = s.str();
+        std::string text = yw_test::ReadFile(p);
         if (!text.ends_with('\n')) text += '\n';
         out += "== " + fs::relative(p, folder).generic_string() + "\n" + text;
     }

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "narrative/Registration.h"
 #include "narrative/flow/NarrativeTypes.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ReadFile.h"
 
 namespace content_test {
 namespace {
@@ -487,10 +487,7 @@ TEST(ContentFuzzFindings, ReplayCleanly) {
             if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
             SCOPED_TRACE(entry.path().string());
             ++files;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::stringstream s;
-            s << in.rdbuf();
-            const std::string bundle = s.str();
+            const std::string bundle = yw_test::ReadFile(entry.path());
             const bool seed = std::string(folder) == "fuzz/corpus/content";
             const int code = yw_test::RunInChild([&] {
                 RegisterTestTypes();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +6,7 @@
 
 #include "engine/content/ContentFiles.h"
 #include "tests/engine/physics/PhysicsKit.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::testing {
 namespace {
@@ -19,20 +19,15 @@ class PhysicsContent : public PhysicsTest {
 protected:
     PhysicsContent() {
         RegisterComponent<MaskHolder>("MaskHolder").Field("mask", &MaskHolder::mask);
-        std::string pattern = (std::filesystem::temp_directory_path() / "yw-physics-XXXXXX").string();
-        if (mkdtemp(pattern.data())) root_ = pattern;
         std::filesystem::create_directories(root_ / "Scenes");
-    }
-    ~PhysicsContent() override {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     Status OpenWith(const std::string& build_json) {
         std::ofstream(root_ / "build.json") << build_json;
         auto lib = ContentLibrary::Open(root_);
         return lib ? Status{} : Status(lib.error());
     }
-    std::filesystem::path root_;
+    yw_test::TempFolder temp_{"yw-physics"};
+    const std::filesystem::path root_ = temp_.path();
 };
 
 TEST_F(PhysicsContent, BuildSettingsNameLayersAndIgnorePairs) {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "TempFolder.h"
 #include "engine/storage/AppInfo.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -73,7 +73,7 @@ TEST(DataFolderTest, AnOverrideWinsOverTheEnvironmentUntilCleared) {
 }
 
 TEST(DataFolderTest, EnsureExistsCreatesTheFolderAndItsParents) {
-    testing::TempFolder temp;
+    yw_test::TempFolder temp;
     DataFolder::SetOverride(temp.path() / "a" / "b" / "c");
     EXPECT_TRUE(DataFolder::EnsureExists());
     EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "a" / "b" / "c"));

@@ -6,13 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
 #include "engine/storage/FileIO.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using yw_test::TempFolder;
 
 std::filesystem::path WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -164,7 +164,7 @@ class SettingsDamageTest : public ::testing::Test {
 protected:
     // One store of kKeys keys, made once through the store itself and copied for each case.
     static void SetUpTestSuite() {
-        template_ = std::make_unique<testing::TempFolder>();
+        template_ = std::make_unique<yw_test::TempFolder>();
         DataFolder::SetOverride(template_->path());
         for (int i = 0; i < kKeys; ++i)
             ASSERT_TRUE(WriteKey(i));
@@ -202,8 +202,8 @@ protected:
         ASSERT_GT(fs::file_size(Side("-wal")), 0u);
     }
 
-    static inline std::unique_ptr<testing::TempFolder> template_;
-    testing::TempFolder temp_;
+    static inline std::unique_ptr<yw_test::TempFolder> template_;
+    yw_test::TempFolder temp_;
     LogCapture log_;
 };
 

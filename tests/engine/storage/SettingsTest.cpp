@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/storage/DataFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -36,7 +36,7 @@ protected:
     /// Makes the store open its file again, as a restarted game would.
     static void Reopen() { Settings::Close(); }
 
-    testing::TempFolder temp_;
+    yw_test::TempFolder temp_;
     LogCapture log_;
 };
 

@@ -111,6 +111,16 @@ auto Set(Type type, Op2 oper2 = Op2::IsTrue) {
     };
 }
 
+/// A comparison of the int that `type` reads for `id` with `value`.
+auto Ints(Type type, const char* id, Op oper, int value) {
+    return [=](NarrativeCondition& c) {
+        c.type = type;
+        c.target_id = id;
+        c.oper = oper;
+        c.value_int = value;
+    };
+}
+
 TEST_F(ConditionTypes, NoneAndTypesOutsideTheTable) {
     Check({
         {"None", Set(Type::None), true},
@@ -147,12 +157,7 @@ TEST_F(ConditionTypes, SceneObjectsRegionsTagsAndEvents) {
         };
     };
     auto count = [](const char* tag, Op oper, int value) {
-        return [=](NarrativeCondition& c) {
-            c.type = Type::CountSceneObjects;
-            c.target_id = tag;
-            c.oper = oper;
-            c.value_int = value;
-        };
+        return Ints(Type::CountSceneObjects, tag, oper, value);
     };
     auto triggered = [this](engine::SceneObject* o, int starts, Op2 p) {
         return [=, this](NarrativeCondition& c) {
@@ -299,14 +304,6 @@ TEST_F(ConditionTypes, RandomAndCustomValues) {
     data->SetCustomString("name", std::string("Wren"));
     data->SetCustomString("alias", std::string("Wren"));
     data->SetCustomString("nothing", std::nullopt);
-    auto ints = [](Type type, const char* id, Op oper, int value) {
-        return [=](NarrativeCondition& c) {
-            c.type = type;
-            c.target_id = id;
-            c.oper = oper;
-            c.value_int = value;
-        };
-    };
     auto with_target = [](Type type, const char* id, Op oper, const char* other,
                           Target target = Target::Target) {
         return [=](NarrativeCondition& c) {
@@ -335,17 +332,17 @@ TEST_F(ConditionTypes, RandomAndCustomValues) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Check({
-        {"rolled 4 = 4", ints(Type::RandomValue, "dice", Op::Equal, 4), true},
-        {"never rolled reads 0", ints(Type::RandomValue, "coin", Op::Equal, 0), true},
-        {"never rolled > 0", ints(Type::RandomValue, "coin", Op::Greater, 0), false},
+        {"rolled 4 = 4", Ints(Type::RandomValue, "dice", Op::Equal, 4), true},
+        {"never rolled reads 0", Ints(Type::RandomValue, "coin", Op::Equal, 0), true},
+        {"never rolled > 0", Ints(Type::RandomValue, "coin", Op::Greater, 0), false},
 
-        {"gold 5 = 5", ints(Type::CustomInt, "gold", Op::Equal, 5), true},
-        {"gold 5 != 5", ints(Type::CustomInt, "gold", Op::NotEqual, 5), false},
-        {"gold 5 <= 5", ints(Type::CustomInt, "gold", Op::LessEqual, 5), true},
-        {"gold 5 >= 6", ints(Type::CustomInt, "gold", Op::GreaterEqual, 6), false},
-        {"never set = 0", ints(Type::CustomInt, "copper", Op::Equal, 0), true},
-        {"never set > 0", ints(Type::CustomInt, "copper", Op::Greater, 0), false},
-        {"keys are exact", ints(Type::CustomInt, "Gold", Op::Equal, 0), true},
+        {"gold 5 = 5", Ints(Type::CustomInt, "gold", Op::Equal, 5), true},
+        {"gold 5 != 5", Ints(Type::CustomInt, "gold", Op::NotEqual, 5), false},
+        {"gold 5 <= 5", Ints(Type::CustomInt, "gold", Op::LessEqual, 5), true},
+        {"gold 5 >= 6", Ints(Type::CustomInt, "gold", Op::GreaterEqual, 6), false},
+        {"never set = 0", Ints(Type::CustomInt, "copper", Op::Equal, 0), true},
+        {"never set > 0", Ints(Type::CustomInt, "copper", Op::Greater, 0), false},
+        {"keys are exact", Ints(Type::CustomInt, "Gold", Op::Equal, 0), true},
         {"gold 5 > silver 3", with_target(Type::CustomInt, "gold", Op::Greater, "silver"), true},
         {"gold 5 = silver 3", with_target(Type::CustomInt, "gold", Op::Equal, "silver"), false},
         {"other never set reads 0", with_target(Type::CustomInt, "gold", Op::Greater, "copper"), true},

@@ -22,7 +22,7 @@ class LoaderTest : public FlowTest {
 protected:
     void SetUp() override {
         FlowTest::SetUp();
-        content_ = root_ / "Resources";
+        content_ = root_.path() / "Resources";
         engine::Resources::SetRoot(content_);
     }
     void Write(const std::string& path, const std::string& text) {

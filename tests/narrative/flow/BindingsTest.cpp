@@ -167,7 +167,7 @@ TEST_F(BindingsTest, BoundOperationsReachThePackage) {
 }
 
 TEST_F(BindingsTest, SceneNavGoesToAndRestartsScenesOfTheBuild) {
-    const std::filesystem::path content = root_ / "content";
+    const std::filesystem::path content = root_.path() / "content";
     std::filesystem::create_directories(content / "Scenes");
     std::ofstream(content / "build.json") << R"({"scenes": ["First", "Second"]})";
     std::ofstream(content / "Scenes/First.json") << R"({"scene": "First", "objects": [ )" + kManager + R"(,

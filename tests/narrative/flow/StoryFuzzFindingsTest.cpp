@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "apps/demo/DemoComponents.h"
@@ -16,6 +14,7 @@
 #include "narrative/Registration.h"
 #include "tests/narrative/support/StoryPlay.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ReadFile.h"
 
 namespace story_test {
 namespace {
@@ -30,10 +29,7 @@ TEST(StoryFuzzFindings, ReplayCleanly) {
         if (!entry.is_regular_file() || entry.path().extension() != ".story") continue;
         SCOPED_TRACE(entry.path().string());
         ++files;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        const std::string bundle = s.str();
+        const std::string bundle = yw_test::ReadFile(entry.path());
         const int code = yw_test::RunInChild([&] {
             demo::RegisterDemoTypes();
             Yarnwick::RegisterNarrativeTypes();

@@ -1,7 +1,5 @@
 // Our save files against the reference formatter (Mono's): every file we write is read by Mono with
 // every field equal, and every file Mono writes is read by us with every field equal.
-#include <stdlib.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "engine/storage/FileIO.h"
 #include "narrative/save/SaveFormat.h"
 #include "narrative/save/SaveJson.h"
+#include "tests/support/TempFolder.h"
 
 namespace Yarnwick {
 namespace {
@@ -146,16 +145,9 @@ std::vector<Case> Cases() {
 
 class MonoInterop : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "yw-interop-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+    yw_test::TempFolder temp_{"yw-interop"};
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_P(MonoInterop, MonoReadsOurFilesWithEveryFieldEqual) {

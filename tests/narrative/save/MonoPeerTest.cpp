@@ -1,7 +1,6 @@
 // The Mono peer itself: whatever it is given as JSON must come back from its own file unchanged, or the
 // interoperability tests built on it would prove nothing. Real files in a folder of each test's own.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -17,11 +16,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "MonoPeer.h"
+#include "tests/support/ReadFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace Yarnwick {
 namespace {
@@ -148,27 +148,13 @@ std::string Md5Hex(const std::string& data) {
 
 class PeerFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "yw-peer-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void SetUp() override { ASSERT_FALSE(root_.empty()); }
 
     std::string PathOf(const std::string& name) const { return (root_ / name).string(); }
 
     std::string Put(const std::string& name, const std::string& bytes) const {
         std::ofstream(PathOf(name), std::ios::binary) << bytes;
         return PathOf(name);
-    }
-
-    static std::string Bytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     /// The peer's file for this JSON text; empty (with a failure recorded) when the peer refused it.
@@ -194,7 +180,8 @@ protected:
         return file.empty() ? Json() : Dump(file);
     }
 
-    fs::path root_;
+    yw_test::TempFolder temp_{"yw-peer"};
+    const fs::path root_ = temp_.path();
 };
 
 struct RecordCase {
@@ -406,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Records, PeerRoundTrip, ::testing::ValuesIn(kRecordCase
 TEST_F(PeerFolder, SmallRecordIsTheAnatomyFileByteForByte) {
     const std::string file = Write(SmallRecord().dump());
     ASSERT_FALSE(file.empty());
-    const std::string bytes = Bytes(file);
+    const std::string bytes = yw_test::ReadFile(file);
     EXPECT_EQ(bytes.size(), 7434u);
     EXPECT_EQ(Md5Hex(bytes), "134de4d895ae18d53b66f9791aa86696");
     EXPECT_NE(bytes.find("Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"),
@@ -430,8 +417,8 @@ TEST_F(PeerFolder, EmptiedMapsDifferFromNeverFilledOnesInTheFile) {
     const std::string emptied_file = Write(emptied.dump(), "emptied");
     ASSERT_FALSE(never_file.empty());
     ASSERT_FALSE(emptied_file.empty());
-    EXPECT_EQ(Count(Bytes(never_file), "KeyValuePairs"), 0);
-    EXPECT_EQ(Count(Bytes(emptied_file), "KeyValuePairs"), 1);
+    EXPECT_EQ(Count(yw_test::ReadFile(never_file), "KeyValuePairs"), 0);
+    EXPECT_EQ(Count(yw_test::ReadFile(emptied_file), "KeyValuePairs"), 1);
     EXPECT_EQ(Canonical(Dump(emptied_file)), Canonical(never));
 }
 
@@ -561,7 +548,7 @@ TEST_F(PeerFolder, WriteRefusesBadInputWithAMessage) {
 TEST_F(PeerFolder, DumpRefusesTruncatedAndForeignFiles) {
     const std::string good = Write(SmallRecord().dump());
     ASSERT_FALSE(good.empty());
-    const std::string bytes = Bytes(good);
+    const std::string bytes = yw_test::ReadFile(good);
     std::vector<std::pair<std::string, std::string>> files;
     for (std::size_t cut :
          {std::size_t{1}, std::size_t{17}, std::size_t{100}, std::size_t{3000}, bytes.size() - 1}) {

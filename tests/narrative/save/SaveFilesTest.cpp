@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <span>
-#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,6 +17,7 @@
 #include "narrative/save/SaveFormat.h"
 #include "narrative/save/SaveSystem.h"
 #include "tests/narrative/support/SaveFolderFixture.h"
+#include "tests/support/ReadFile.h"
 
 namespace Yarnwick::testing {
 namespace {
@@ -37,13 +36,6 @@ NarrativeData Sample(const std::string& name, int entries) {
     (*d.custom_values_str)["nothing"] = std::nullopt;
     (*d.custom_values_float)["speed"] = 0.75f;
     return d;
-}
-
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Limits the size of files this process may write (a write past it fails as on a full disk).
@@ -111,15 +103,15 @@ TEST_F(SaveFiles, UnreadableFilesAreReportedAndNeverDestroyed) {
         SaveSystem::SaveFile("player", Sample("player", 2));
         ASSERT_NE(SaveSystem::LoadFile("player"), nullptr);
     }
-    EXPECT_EQ(ReadAll(Folder() / "player.yw.unreadable"), "");
-    EXPECT_EQ(ReadAll(Folder() / "player.yw.unreadable-2"), "garbage!");
+    EXPECT_EQ(yw_test::ReadFile(Folder() / "player.yw.unreadable"), "");
+    EXPECT_EQ(yw_test::ReadFile(Folder() / "player.yw.unreadable-2"), "garbage!");
     EXPECT_EQ(SaveSystem::GetAllSave(), std::vector<std::string>{"player"});
 }
 
 TEST_F(SaveFiles, UnreadableFileNeverLoadedIsKeptToo) {
     PutFile("other.yw", "not a save");
     SaveSystem::SaveFile("other", Sample("other", 1));
-    EXPECT_EQ(ReadAll(Folder() / "other.yw.unreadable"), "not a save");
+    EXPECT_EQ(yw_test::ReadFile(Folder() / "other.yw.unreadable"), "not a save");
     EXPECT_NE(SaveSystem::LoadFile("other"), nullptr);
 }
 
@@ -306,7 +298,7 @@ TEST_F(SaveFiles, TextThatIsNotUtf8IsSavedAsReplacementCharacters) {
     // Every writer makes the same bytes: in memory, and a piece at a time without a rewind (the keys
     // are looked at first) as well as with one (the file's: it starts again at the first bad key).
     const std::vector<std::uint8_t> whole = SaveFormat::Write(record);
-    const std::string file = ReadAll(Folder() / "slot.yw");
+    const std::string file = yw_test::ReadFile(Folder() / "slot.yw");
     std::vector<std::uint8_t> pieces;
     ASSERT_TRUE(SaveFormat::Write(record, [&](std::span<const std::uint8_t> piece) {
         pieces.insert(pieces.end(), piece.begin(), piece.end());

@@ -1,6 +1,4 @@
 // The save-file tool as a user runs it: dump, write and check, and clear refusals of bad input.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +7,7 @@
 
 #include "MonoPeer.h"
 #include "narrative/save/SaveJson.h"
+#include "tests/support/TempFolder.h"
 
 namespace Yarnwick {
 namespace {
@@ -19,15 +18,7 @@ using testing::RunProgram;
 
 class SaveTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "yw-save-tool-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
     fs::path Put(const std::string& name, const std::string& content) {
         std::ofstream(dir_ / name, std::ios::binary) << content;
         return dir_ / name;
@@ -36,7 +27,8 @@ protected:
         args.insert(args.begin(), YW_SAVE_TOOL);
         return RunProgram(std::move(args));
     }
-    fs::path dir_;
+    yw_test::TempFolder temp_{"yw-save-tool"};
+    const fs::path dir_ = temp_.path();
 };
 
 constexpr const char* kRecord = R"({

@@ -2,13 +2,10 @@
 // Each test runs one scene of its own in a headless runner with a fresh data folder, no current state
 // record and empty definition registries, and collects the manager's trace.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "engine/content/ContentFiles.h"
@@ -27,17 +24,16 @@
 #include "narrative/flow/NarrativeTypes.h"
 #include "narrative/state/NarrativeData.h"
 #include "narrative/world/Actor.h"
+#include "tests/support/TempFolder.h"
 
 namespace Yarnwick::testing {
 
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "yw-flow-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        ASSERT_FALSE(root_.path().empty());
         engine::Settings::Close();
-        engine::DataFolder::SetOverride(root_ / "data");
+        engine::DataFolder::SetOverride(root_.path() / "data");
         ResetProcessState();
         RegisterNarrativeTypes();
         engine::Resources::SetRoot(std::filesystem::path(YW_TEST_FIXTURES) / "Resources");
@@ -51,8 +47,6 @@ protected:
         ResetProcessState();
         engine::Settings::Close();
         engine::DataFolder::ClearOverride();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
 
     static void ResetProcessState() {
@@ -100,7 +94,7 @@ protected:
         return engine::Resources::Load<ActorData>("Actors/" + name);
     }
 
-    std::filesystem::path root_;
+    yw_test::TempFolder root_{"yw-flow"};
     std::vector<std::string> lines;
     NarrativeTrace trace{[this](const std::string& line) { lines.push_back(line); }};
     std::unique_ptr<engine::HeadlessRunner> run;

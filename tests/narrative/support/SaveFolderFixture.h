@@ -2,16 +2,14 @@
 // Each test gets a fresh data folder (so a real settings database and real save files of its own) and
 // starts and ends without a current record.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
 #include "narrative/state/NarrativeData.h"
+#include "tests/support/TempFolder.h"
 
 namespace Yarnwick::testing {
 
@@ -23,10 +21,8 @@ inline void ResetCurrentRecord() {
 class SaveFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "yw-narrative-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        engine::DataFolder::SetOverride(root_ / "data");
+        ASSERT_FALSE(root_.path().empty());
+        engine::DataFolder::SetOverride(root_.path() / "data");
         ResetCurrentRecord();
     }
 
@@ -34,8 +30,6 @@ protected:
         ResetCurrentRecord();
         engine::Settings::Close();
         engine::DataFolder::ClearOverride();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
 
     static std::filesystem::path Folder() { return engine::DataFolder::Get(); }
@@ -49,7 +43,7 @@ protected:
 
     static bool Exists(const std::string& file_name) { return std::filesystem::exists(Folder() / file_name); }
 
-    std::filesystem::path root_;
+    yw_test::TempFolder root_{"yw-narrative"};
 };
 
 }  // namespace Yarnwick::testing

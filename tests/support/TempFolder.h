@@ -6,15 +6,17 @@
 #include <string>
 #include <system_error>
 
-namespace engine::testing {
+namespace yw_test {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "yw-storage-XXXXXX").string();
+    /// Made as "<prefix>-XXXXXX"; the path is empty when the folder could not be made.
+    explicit TempFolder(const std::string& prefix = "yw-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
     ~TempFolder() {
+        if (path_.empty()) return;
         std::error_code ec;
         // Folders made read-only by a test must be writable again to be removed.
         for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
@@ -33,4 +35,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace engine::testing
+}  // namespace yw_test
