@@ -1,22 +1,30 @@
 // The AutoTrigger poll of 1,000 narrative events with three custom-value conditions each (an integer,
 // a float and a string; the string one blocks, so nothing triggers and every poll does the full
 // work), against a record that holds 1,000 values of each kind and the start counts of 1,000 other
-// events. Three ways of reading the values, in the same run:
+// events. Three ways of reading the values and one reference, in the same run:
 //   - Poll: the events' own Update, as the scene calls it every frame; conditions read the record
-//     through their remembered look-ups;
+//     through their remembered look-ups (the entry found for the id, the value copied until the
+//     record's map says a value changed);
 //   - PollUnorderedMap: the same poll with only the look-up swapped for one std::unordered_map find
 //     per condition (string keys, the same values);
 //   - PollRecordGetters: the same poll reading through NarrativeData's getters (a std::map search per
-//     condition), as a condition without memory would.
-// The events' own read of their saved start counts is the same remembered look-up in all three.
+//     condition), as a condition without memory would;
+//   - PollWithoutRead, for reference: the swapped poll with no read at all (the type answers): what
+//     the poll costs besides the reads.
+// The events' own limit check is the same call in all of them (these events have no limit, so it
+// reads no start count), and so is finding the player, which they do only to trigger.
+// The repetitions of the four run interleaved in random order (unless the command line says
+// otherwise), so that a machine that speeds up or slows down during the run does not favour one.
 // Reported: the median time per poll, heap allocations per poll (should be none), and the ratio of
 // each swapped poll to the real one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -141,6 +149,12 @@ bool MetByUnorderedMaps(const NarrativeCondition& c, const World& w) {
     }
 }
 
+// No read at all: the condition's type answers (the string one blocks, as in the others). Not a
+// way of reading values but the floor under them: what the poll costs besides the reads.
+bool MetWithoutRead(const NarrativeCondition& c, const World&) {
+    return c.type != NarrativeConditionType::CustomString;
+}
+
 // A condition read through the record's getters, searching each time.
 bool MetByGetters(const NarrativeCondition& c, const World&) {
     const NarrativeData* d = NarrativeData::Get();
@@ -162,19 +176,14 @@ template <bool (*Met)(const NarrativeCondition&, const World&)>
 void SwappedPoll(const World& w) {
     for (NarrativeEvent* e : w.events) {
         if (!NarrativeManager::IsReady()) continue;
-        Actor* player = Actor::GetPlayerActor();
         bool met = true;
         for (const auto& ref : e->conditions) {
             const NarrativeCondition* c = ref.get();
             if (c && c->enabled() && !Met(*c, w)) met = false;
         }
-        // The event's own read of its saved start count, as AreConditionsMet makes it.
-        const NarrativeData* data = NarrativeData::Get();
-        const int* stored = data ? e->trigger_count_lookup.Find(data->trigger_counts, e->event_id) : nullptr;
-        const int saved = stored ? *stored : 0;
-        const bool within =
-            e->trigger_limit == 0 || (saved < e->trigger_limit && e->trigger_count < e->trigger_limit);
-        if (met && within && e->object().active_self()) e->Trigger(player);
+        // The event's own limit check, as AreConditionsMet makes it.
+        if (met && e->IsWithinTriggerLimit() && e->object().active_self())
+            e->Trigger(Actor::GetPlayerActor());
     }
 }
 
@@ -212,15 +221,28 @@ void BM_PollRecordGetters(benchmark::State& state) {
     Measure(state, [](World& w) { SwappedPoll<MetByGetters>(w); });
 }
 
+void BM_PollWithoutRead(benchmark::State& state) {
+    Measure(state, [](World& w) { SwappedPoll<MetWithoutRead>(w); });
+}
+
 BENCHMARK(BM_Poll)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PollUnorderedMap)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PollRecordGetters)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PollWithoutRead)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
     bench::MedianReporter reporter;
-    if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
+    if (!bench::RunBenchmarks(count, args.data(), reporter)) return 1;
     const auto& r = reporter.results;
     for (const auto& [name, result] : r)
         if (result.has_median)

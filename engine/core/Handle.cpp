@@ -24,6 +24,7 @@ Trackable::Trackable() {
     } else {
         index_ = static_cast<std::uint32_t>(slots.size());
         slots.emplace_back();
+        detail::handle_slots_data = slots.data();
     }
     slots[index_].target = this;
     generation_ = slots[index_].generation;

@@ -19,6 +19,9 @@ struct HandleSlot {
     std::uint32_t generation = 1;
 };
 std::vector<HandleSlot>& HandleSlots();
+/// The table's first slot, for Ref to read without a call: set by Trackable whenever the table may
+/// have moved. A Ref that has a generation took it from a Trackable, so it is set by then.
+inline HandleSlot* handle_slots_data = nullptr;
 }  // namespace detail
 
 class Trackable {
@@ -72,7 +75,7 @@ public:
     /// The target, or nullptr once it was destroyed (or when none was set).
     T* get() const {
         if (generation_ == 0) return nullptr;
-        const detail::HandleSlot& slot = detail::HandleSlots()[index_];
+        const detail::HandleSlot& slot = detail::handle_slots_data[index_];
         if (slot.generation != generation_) return nullptr;
         return static_cast<T*>(slot.target);
     }

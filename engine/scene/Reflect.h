@@ -7,7 +7,7 @@
 //
 // Methods take parameters of the kinds listed at TypeBuilder::Method.
 //
-// A field may be: bool, int, float, double, std::string, a registered enum, Vector2, Vector3,
+// A field may be: bool, int, float, double, std::string (or a RevisedString), a registered enum, Vector2, Vector3,
 // Quaternion, Color, LayerMask, Ref<SceneObject> or Ref<SomeComponent> (an object of the same scene or
 // template), a pointer to an asset type (an asset by resource path; Asset* takes one of any type),
 // const SceneObject* (a template by resource path), a registered value struct, a std::vector of any of
@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/RevisedString.h"
 #include "engine/math/Color.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector2.h"
@@ -58,7 +59,7 @@ struct IsInspectorEvent<InspectorEvent<A...>> : std::true_type {};
 
 template <class T>
 constexpr bool kPlainValue =
-    std::is_same_v<T, std::string> || std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+    std::is_same_v<T, std::string> || std::is_same_v<T, RevisedString> || std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
     std::is_same_v<T, Quaternion> || std::is_same_v<T, Color> || std::is_same_v<T, LayerMask>;
 
 /// A registered value struct (checked when read): any other class that is not a component or asset.
@@ -114,7 +115,7 @@ std::string TypeName() {
         return "float";
     else if constexpr (std::is_same_v<T, double>)
         return "double";
-    else if constexpr (std::is_same_v<T, std::string>)
+    else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, RevisedString>)
         return "string";
     else if constexpr (std::is_enum_v<T>) {
         const auto* e = EnumOf(typeid(T));
@@ -173,7 +174,7 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
         if (std::is_same_v<T, float> && !(std::fabs(d) <= std::numeric_limits<float>::max()))
             return ctx.Fail(j.dump() + " is too large for a float");
         out = static_cast<T>(d);
-    } else if constexpr (std::is_same_v<T, std::string>) {
+    } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, RevisedString>) {
         if (!j.is_string()) return ctx.Fail("expected a string, got " + JsonKind(j));
         out = j.get<std::string>();
     } else if constexpr (std::is_enum_v<T>) {
@@ -325,6 +326,8 @@ nlohmann::json ToJson(const T& v) {
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, float> ||
                   std::is_same_v<T, double> || std::is_same_v<T, std::string>) {
         return v;
+    } else if constexpr (std::is_same_v<T, RevisedString>) {
+        return v.str();
     } else if constexpr (std::is_enum_v<T>) {
         if (const auto* e = EnumOf(typeid(T))) {
             for (const auto& [name, value] : e->values)

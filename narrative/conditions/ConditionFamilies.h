@@ -2,15 +2,12 @@
 // The evaluators of the condition types, one file per family: the scene (SceneConditions.cpp), the
 // story's actors and quests (StoryConditions.cpp), stored and rolled values (ValueConditions.cpp) and
 // the custom asset (CustomCondition.cpp). NarrativeCondition::IsMet finds the evaluator of a type in
-// one table built from these lists.
+// one table built from these lists (conditions::kEvaluators).
 #include <span>
 
 #include "narrative/conditions/NarrativeCondition.h"
 
 namespace Yarnwick::conditions {
-
-/// Evaluates one condition of the type the evaluator is listed under.
-using Evaluator = bool (*)(const NarrativeCondition& condition, Actor* player);
 
 struct Entry {
     NarrativeConditionType type;
@@ -44,9 +41,6 @@ inline constexpr Entry kStoryConditions[] = {
 };
 
 bool RandomValue(const NarrativeCondition& c, Actor* player);
-bool CustomInt(const NarrativeCondition& c, Actor* player);
-bool CustomFloat(const NarrativeCondition& c, Actor* player);
-bool CustomString(const NarrativeCondition& c, Actor* player);
 inline constexpr Entry kValueConditions[] = {
     {NarrativeConditionType::RandomValue, RandomValue},
     {NarrativeConditionType::CustomInt, CustomInt},

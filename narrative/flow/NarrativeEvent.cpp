@@ -16,14 +16,44 @@
 namespace Yarnwick {
 
 namespace {
-// Every enabled condition, evaluated in order even after one fails.
-bool AllMet(const std::vector<engine::Ref<NarrativeCondition>>& conditions, Actor* triggerer) {
+// The triggerer the conditions are asked for: one given, or the player, found the first time a
+// condition reads it. The AutoTrigger poll asks every frame for every event, and most conditions
+// read stored values only, so finding the player for each of them would be wasted.
+class Triggerer {
+public:
+    explicit Triggerer(Actor* given) : actor_(given), known_(true) {}
+    static Triggerer ThePlayer() {
+        Triggerer t(nullptr);
+        t.known_ = false;
+        return t;
+    }
+    Actor* get() {
+        if (!known_) {
+            actor_ = Actor::GetPlayerActor();
+            known_ = true;
+        }
+        return actor_;
+    }
+
+private:
+    Actor* actor_;
+    bool known_;
+};
+
+// Every enabled condition, evaluated in order even after one fails. Inline: events poll it every frame.
+inline bool AllMet(const std::vector<engine::Ref<NarrativeCondition>>& conditions, Triggerer& triggerer) {
     bool met = true;
     for (const auto& ref : conditions) {
         const NarrativeCondition* c = ref.get();
-        if (c && c->enabled() && !c->IsMet(triggerer)) met = false;
+        if (c && c->enabled() && !c->IsMet(c->UsesPlayer() ? triggerer.get() : nullptr)) met = false;
     }
     return met;
+}
+
+// AreConditionsMet for the triggerer given.
+inline bool AllConditionsMet(const NarrativeEvent& event, Triggerer& triggerer) {
+    const bool met = AllMet(event.conditions, triggerer);
+    return met && event.IsWithinTriggerLimit() && event.object().active_self();
 }
 
 float RunEffects(const std::vector<engine::Ref<NarrativeEffect>>& effects, Actor* triggerer) {
@@ -48,7 +78,8 @@ void CollectComponents(const engine::SceneObject& object, std::vector<engine::Re
 // --- lines
 
 bool NarrativeEventLine::AreConditionsMet(Actor* triggerer) const {
-    const bool met = AllMet(conditions, triggerer);
+    Triggerer given(triggerer);
+    const bool met = AllMet(conditions, given);
     const engine::SceneObject* object = game_obj.get();
     return met && object && object->active_self();
 }
@@ -179,8 +210,8 @@ void NarrativeEvent::Update() {
         return;
     if (!NarrativeManager::IsReady()) return;
     if (trigger_type == NarrativeEventType::AutoTrigger) {
-        Actor* player = Actor::GetPlayerActor();
-        if (AreConditionsMet(player)) Trigger(player);
+        Triggerer player = Triggerer::ThePlayer();
+        if (AllConditionsMet(*this, player)) Trigger(player.get());
         return;
     }
     NarrativeData* data = NarrativeData::Get();
@@ -222,13 +253,8 @@ void NarrativeEvent::TriggerImmediately(Actor* player) {
 }
 
 bool NarrativeEvent::AreConditionsMet(Actor* triggerer) const {
-    const bool met = AllMet(conditions, triggerer);
-    // The record's start count (GetTriggerCount), through the remembered look-up.
-    const NarrativeData* data = NarrativeData::Get();
-    const int* stored = data ? trigger_count_lookup.Find(data->trigger_counts, event_id) : nullptr;
-    const int saved = stored ? *stored : 0;
-    const bool within_limit = trigger_limit == 0 || (saved < trigger_limit && trigger_count < trigger_limit);
-    return met && within_limit && object().active_self();
+    Triggerer given(triggerer);
+    return AllConditionsMet(*this, given);
 }
 
 namespace {

@@ -26,14 +26,23 @@ class NarrativeManager;
 
 class NarrativeEvent : public engine::Component {
 public:
-    // Authored
-    std::string event_id;
+    // What the every-frame poll reads, together at the front so that checking an event touches few
+    // cache lines (authored and run-time fields mixed; the rest follow below).
     NarrativeEventType trigger_type = NarrativeEventType::InteractActor;
+    /// Starts allowed; 0 means no limit, a negative limit never passes.
+    int trigger_limit = 1;
+    /// Starts since the scene was loaded (not saved).
+    int trigger_count = 0;
+    std::vector<engine::Ref<NarrativeCondition>> conditions;
+    std::string event_id;
+    /// Where the record's start count of this event was last found: the AutoTrigger poll reads it
+    /// every frame.
+    mutable RecordLookup trigger_count_lookup;
+
+    // Authored
     engine::Ref<engine::SceneObject> trigger_target;
     ActorData* trigger_actor = nullptr;
     float trigger_value = 0;
-    /// Starts allowed; 0 means no limit, a negative limit never passes.
-    int trigger_limit = 1;
     DialogueMessageType dialogue_type = DialogueMessageType::DialoguePanel;
     bool pause_gameplay = false;
     bool skipable = false;
@@ -42,18 +51,12 @@ public:
     engine::InspectorEvent<NarrativeManager> onEnd;
 
     // Run time
-    /// Starts since the scene was loaded (not saved).
-    int trigger_count = 0;
     engine::Ref<Actor> last_triggerer;
     engine::Ref<NarrativeGroup> group;
     /// The object's position among its siblings.
     int priority = 0;
-    std::vector<engine::Ref<NarrativeCondition>> conditions;
     std::vector<engine::Ref<NarrativeEffect>> effects;
     std::vector<std::unique_ptr<NarrativeEventLine>> event_lines;
-    /// Where the record's start count of this event was last found: the AutoTrigger poll reads it
-    /// every frame.
-    mutable RecordLookup trigger_count_lookup;
 
     static inline engine::Registry<NarrativeEvent> event_list;
 
@@ -65,6 +68,16 @@ public:
     void TriggerImmediately(Actor* player);
     /// Every enabled condition met (all evaluated), within the trigger limit, object active itself.
     bool AreConditionsMet(Actor* triggerer) const;
+    /// No limit, or fewer starts than the limit both in the record (GetTriggerCount) and since the
+    /// scene was loaded.
+    bool IsWithinTriggerLimit() const {
+        // Without a limit the count does not matter, so the poll does not read it.
+        if (trigger_limit == 0) return true;
+        const NarrativeData* data = NarrativeData::Get();
+        const int* stored = data ? trigger_count_lookup.Find(data->trigger_counts, event_id) : nullptr;
+        const int saved = stored ? *stored : 0;
+        return saved < trigger_limit && trigger_count < trigger_limit;
+    }
     void IncreaseCounter();
     /// Runs the enabled effects in order for the last triggerer; returns their total wait.
     float TriggerEffects();

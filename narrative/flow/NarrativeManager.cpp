@@ -16,15 +16,6 @@
 
 namespace Yarnwick {
 
-bool NarrativeManager::IsActive() {
-    NarrativeManager* m = Get();
-    return m && m->enabled();
-}
-
-bool NarrativeManager::IsReady() {
-    return IsActive() && !Get()->IsRunning();
-}
-
 void NarrativeManager::Awake() {
     _instance = this;  // a later manager replaces an earlier one
     NarrativeData::LoadLast();

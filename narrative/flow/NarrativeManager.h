@@ -64,8 +64,15 @@ public:
 
     /// The single instance, or none (also once it was destroyed).
     static NarrativeManager* Get() { return _instance.get(); }
-    static bool IsActive();
-    static bool IsReady();
+    static bool IsActive() {
+        const NarrativeManager* m = Get();
+        return m && m->enabled();
+    }
+    /// Active and running no event: events may trigger. Inline: every polled event asks, every frame.
+    static bool IsReady() {
+        const NarrativeManager* m = Get();
+        return m && m->enabled() && !m->IsRunning();
+    }
 
     bool IsRunning() const { return current_event.get() != nullptr; }
     NarrativeEvent* GetCurrent() const { return current_event.get(); }

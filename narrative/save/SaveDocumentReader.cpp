@@ -180,10 +180,9 @@ private:
                 else
                     parsed = value->primitive.AsInt32();
             }
-            // Files we write list keys in order: the hint makes each insertion constant time then.
-            const std::size_t before = result.size();
-            result.emplace_hint(result.end(), std::move(*key), std::move(parsed));
-            if (result.size() == before) return Fail(pair_what() + ": the key appears twice"), false;
+            // Files we write list keys in order: each insertion takes constant time then.
+            if (!result.Add(std::move(*key), std::move(parsed)))
+                return Fail(pair_what() + ": the key appears twice"), false;
         }
         return true;
     }

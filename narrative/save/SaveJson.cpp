@@ -109,7 +109,7 @@ engine::Status ReadMap(const json& j, std::optional<RecordMap<V>>& out, const st
     for (auto it = j.begin(); it != j.end(); ++it) {
         V v{};
         if (engine::Status st = read(it.value(), v, where + "/" + it.key()); !st) return st;
-        out->emplace(it.key(), std::move(v));
+        out->Add(std::string(it.key()), std::move(v));
     }
     return {};
 }

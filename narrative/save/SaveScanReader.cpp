@@ -411,12 +411,10 @@ private:
         }
     }
 
-    // Files list keys in order: the hint makes each insertion constant time then.
+    // Files list keys in order: each insertion takes constant time then.
     template <class V>
     static bool Insert(RecordMap<V>& map, std::string&& key, V&& value) {
-        const std::size_t before = map.size();
-        map.emplace_hint(map.end(), std::move(key), std::move(value));
-        return map.size() != before;
+        return map.Add(std::move(key), std::move(value));
     }
     bool InsertPair(Open& o) {
         return WithMap(*data_, o.target.map, [&o](auto& map) {

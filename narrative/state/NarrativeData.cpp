@@ -69,13 +69,7 @@ const V* Find(const std::optional<RecordMap<V>>& map, std::string_view key) {
 
 template <class V>
 void Store(std::optional<RecordMap<V>>& map, std::string_view key, V value) {
-    RecordMap<V>& m = Ensure(map);
-    const auto it = m.find(key);
-    if (it == m.end()) {
-        m.emplace(std::string(key), std::move(value));
-    } else {
-        it->second = std::move(value);
-    }
+    Ensure(map).Set(key, std::move(value));
 }
 
 template <class V>
@@ -85,9 +79,7 @@ bool Contains(const std::optional<RecordMap<V>>& map, std::string_view key) {
 
 template <class V>
 void Erase(std::optional<RecordMap<V>>& map, std::string_view key) {
-    if (!map) return;
-    const auto it = map->find(key);
-    if (it != map->end()) map->erase(it);
+    if (map) map->Remove(key);
 }
 
 template <class V>

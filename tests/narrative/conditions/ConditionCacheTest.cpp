@@ -201,6 +201,127 @@ TEST_F(ConditionCache, ReadsTheLiveRecordAfterEveryKindOfChange) {
     NarrativeData::getData = nullptr;
 }
 
+// A way of writing a value taken before the condition first read it, and used only after: the
+// condition keeps no copy of a value the map cannot see being written.
+TEST_F(ConditionCache, WritesThroughReferencesTakenEarlierAreSeen) {
+    struct Case {
+        const char* what;
+        std::function<std::function<void(int)>()> take;  // takes the way of writing, before the reads
+    };
+    const std::vector<Case> cases = {
+        {"reference from operator[]",
+         [] {
+             int& r = Ints()["gold"];
+             return [&r](int v) { r = v; };
+         }},
+        {"pointer from at",
+         [] {
+             int* p = &Ints().at("gold");
+             return [p](int v) { *p = v; };
+         }},
+        {"iterator from find",
+         [] {
+             auto it = Ints().find("gold");
+             return [it](int v) { it->second = v; };
+         }},
+        {"iterator from begin",
+         [] {
+             auto it = Ints().begin();
+             return [it](int v) { it->second = v; };
+         }},
+        {"reference into a map swapped in",
+         [] {
+             auto other = std::make_shared<RecordMap<int>>();
+             int& r = (*other)["gold"];
+             r = 1;
+             Ints().swap(*other);
+             return [&r, other](int v) { r = v; };
+         }},
+        {"reference into a map moved in",
+         [] {
+             RecordMap<int> other;
+             int* p = &other["gold"];
+             *p = 1;
+             Ints() = std::move(other);
+             return [p](int v) { *p = v; };
+         }},
+        {"reference into a map merged in",
+         [] {
+             Ints().Remove("gold");
+             RecordMap<int> other;
+             int* p = &other["gold"];
+             *p = 1;
+             Ints().merge(other);
+             return [p](int v) { *p = v; };
+         }},
+    };
+    for (const Case& c : cases) {
+        NarrativeData::NewGame("cache");
+        NarrativeData::Get()->SetCustomInt("gold", 1);
+        const std::function<void(int)> write = c.take();
+        ASSERT_TRUE(Reads(*gold, 1)) << c.what;
+        ASSERT_TRUE(Reads(*gold, 1)) << c.what;
+        write(2);
+        EXPECT_TRUE(Reads(*gold, 2)) << c.what;
+        NarrativeData::Get()->SetCustomInt("gold", 3);
+        EXPECT_TRUE(Reads(*gold, 3)) << c.what;
+        write(4);
+        EXPECT_TRUE(Reads(*gold, 4)) << c.what;
+    }
+    // A float the same way.
+    gold->type = Type::CustomFloat;
+    gold->oper = NarrativeConditionOperator::Equal;
+    NarrativeData::Get()->SetCustomFloat("gold", 1);
+    float& heat = (*NarrativeData::Get()->custom_values_float)["gold"];
+    gold->value_float = 1;
+    ASSERT_TRUE(gold->IsMet(nullptr));
+    ASSERT_TRUE(gold->IsMet(nullptr));
+    heat = 2;
+    EXPECT_FALSE(gold->IsMet(nullptr));
+    gold->value_float = 2;
+    EXPECT_TRUE(gold->IsMet(nullptr));
+}
+
+// One look-up asked by the characters of a key, by a RevisedString and by a key in two parts, in any
+// order (a condition whose type changes between reads), answers each as a search would.
+TEST_F(ConditionCache, OneLookupAskedInEveryFormAnswersEach) {
+    NarrativeData* d = NarrativeData::Get();
+    d->SetCustomInt("gold", 1);
+    d->SetCustomInt("gold-dust", 2);
+    d->SetCustomInt("silver", 3);
+    RecordLookup lookup;
+    const engine::RevisedString gold("gold");
+    const engine::RevisedString silver("silver");
+    auto by_chars = [&](std::string_view key) {
+        const int* v = lookup.Find(d->custom_values_int, key);
+        return v ? *v : -1;
+    };
+    auto by_revision = [&](const engine::RevisedString& key) {
+        return lookup.ValueOr(d->custom_values_int, key, -1);
+    };
+    auto by_parts = [&](std::string_view first, std::string_view second) {
+        const int* v = lookup.Find(d->custom_values_int, first, '-', second);
+        return v ? *v : -1;
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(by_revision(gold), 1);
+        EXPECT_EQ(by_chars("silver"), 3);
+        EXPECT_EQ(by_revision(gold), 1);
+        EXPECT_EQ(by_parts("gold", "dust"), 2);
+        EXPECT_EQ(by_chars("gold-dust"), 2);
+        EXPECT_EQ(by_revision(silver), 3);
+        EXPECT_EQ(by_parts("gold", "dust"), 2);
+        EXPECT_EQ(by_chars("gold"), 1);
+        EXPECT_EQ(by_revision(gold), 1);
+        EXPECT_EQ(by_chars("copper"), -1);
+        d->SetCustomInt("gold", 10);
+        EXPECT_EQ(by_revision(gold), 10);
+        d->SetCustomInt("gold", 1);
+    }
+    RecordLookup copy = lookup;  // remembers nothing, answers the same
+    EXPECT_EQ(copy.ValueOr(d->custom_values_int, gold, -1), 1);
+}
+
 TEST_F(ConditionCache, ChangedIdsAreLookedUpAfresh) {
     NarrativeData::Get()->SetCustomInt("gold", 1);
     NarrativeData::Get()->SetCustomInt("silver", 2);
@@ -213,6 +334,34 @@ TEST_F(ConditionCache, ChangedIdsAreLookedUpAfresh) {
     NarrativeData::Get()->SetCustomFloat("silve", 3);
     gold->value_float = 3;
     EXPECT_TRUE(gold->IsMet(nullptr));
+}
+
+// A key handed in as characters is compared with the remembered one byte for byte at every length
+// (short keys, keys of one or two words, longer ones): a change of any one byte, made in place, is
+// looked up afresh. (A condition's ids are RevisedStrings, which cannot change in place.)
+TEST_F(ConditionCache, AKeyChangedInAnyOneByteIsLookedUpAfresh) {
+    NarrativeData* d = NarrativeData::Get();
+    RecordLookup lookup;
+    for (std::size_t n = 1; n <= 24; ++n) {
+        std::string id;
+        for (std::size_t i = 0; i < n; ++i)
+            id.push_back(static_cast<char>('a' + i));
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string other = id;
+            other[at] = 'Z';
+            d->SetCustomInt(id, 1);
+            d->SetCustomInt(other, 2);
+            std::string key = id;
+            const int* found = lookup.Find(d->custom_values_int, key);
+            ASSERT_TRUE(found && *found == 1) << "length " << n;
+            key[at] = 'Z';
+            found = lookup.Find(d->custom_values_int, key);
+            EXPECT_TRUE(found && *found == 2) << "length " << n << ", byte " << at;
+            key[at] = id[at];
+            found = lookup.Find(d->custom_values_int, key);
+            EXPECT_TRUE(found && *found == 1) << "length " << n << ", byte " << at << " back";
+        }
+    }
 }
 
 // Every other stored value a condition remembers: erased and stored again under the same key between
