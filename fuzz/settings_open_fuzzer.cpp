@@ -4,7 +4,6 @@
 //
 // Input: four bytes (little-endian) give the length of the file's part, which follows; the rest is
 // the log. No log file is written when that rest is empty.
-#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +24,15 @@ const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
         // In memory where the system has such a folder: the store syncs every write, which on a disk
         // would take most of the time.
-        std::string pattern = (fuzz_support::ScratchBase() / "yw-settings-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        engine::DataFolder::SetOverride(pattern);
+        // The process's own folder, removed when the process ends (it lives in memory: leaving it
+        // behind would hold the memory until the machine restarts).
+        const std::filesystem::path path = fuzz_support::ProcessFolder("yw-settings-fuzz");
+        std::error_code ec;
+        std::filesystem::create_directories(path, ec);
+        if (ec) std::abort();
+        engine::DataFolder::SetOverride(path);
         engine::Log::AddSink([](engine::LogLevel, std::string_view) {});  // the warnings are expected
-        return std::filesystem::path(pattern);
+        return path;
     }();
     return folder;
 }
