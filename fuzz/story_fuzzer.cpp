@@ -1,7 +1,7 @@
 // Builds a story from the input and plays it: a scene with a manager, actors, regions and narrative
 // events (every trigger kind) with their lines, messages, choices, conditions and effects (every type,
 // enumeration numbers inside and outside their tables, ids empty, blank or not ASCII, huge numbers),
-// the actor, quest and custom assets they name, and inspector-event bindings to every method that the
+// the actor, quest and custom assets they name, and bound-event bindings to every method that the
 // type registry offers to content, with arguments of every kind. The input is decoded field by field,
 // so that mutations change the story's shape rather than its JSON syntax; the story goes through the
 // content loader (a refused one is skipped) and then a bounded number of frames of the headless
@@ -231,7 +231,7 @@ private:
     // An actor or a quest, either being asked for where the other is expected.
     json Definition() { return Chance(2) ? ActorAsset() : QuestAsset(); }
 
-    // --- inspector events ---------------------------------------------------------------------
+    // --- bound events ---------------------------------------------------------------------
     // An argument for a parameter of kind `kind`; sometimes of another kind, which the loader refuses.
     // An argument for `p`: references mostly to something of the parameter's own type.
     json Argument(const engine::ParameterInfo& p) {

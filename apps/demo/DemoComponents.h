@@ -1,14 +1,14 @@
 #pragma once
 // Small components of the demo scene: enough to show the engine at work (routines, references,
-// templates, input, inspector events) before the game itself exists.
+// templates, input, bound events) before the game itself exists.
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "engine/math/Vector3.h"
 
+#include "engine/scene/BoundEvent.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/InspectorEvent.h"
 #include "engine/scene/SceneObject.h"
 
 namespace demo {
@@ -59,7 +59,7 @@ private:
 class KeyListener : public engine::Component {
 public:
     std::string key = "Space";
-    engine::InspectorEvent<KeyListener> onPressed;
+    engine::BoundEvent<KeyListener> onPressed;
     void Update() override;
 };
 

@@ -7,11 +7,11 @@
 //
 // Methods take parameters of the kinds listed at TypeBuilder::Method.
 //
-// A field may be: bool, int, float, double, std::string (or a RevisedString), a registered enum, Vector2, Vector3,
-// Quaternion, Color, LayerMask, Ref<SceneObject> or Ref<SomeComponent> (an object of the same scene or
-// template), a pointer to an asset type (an asset by resource path; Asset* takes one of any type),
-// const SceneObject* (a template by resource path), a registered value struct, a std::vector of any of
-// these, or an InspectorEvent.
+// A field may be: bool, int, float, double, std::string (or a RevisedString), a registered enum, Vector2,
+// Vector3, Quaternion, Color, LayerMask, Ref<SceneObject> or Ref<SomeComponent> (an object of the same scene
+// or template), a pointer to an asset type (an asset by resource path; Asset* takes one of any type), const
+// SceneObject* (a template by resource path), a registered value struct, a std::vector of any of these, or an
+// BoundEvent.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,9 +31,9 @@
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/scene/Asset.h"
+#include "engine/scene/BoundEvent.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Contexts.h"
-#include "engine/scene/InspectorEvent.h"
 #include "engine/scene/LayerMask.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
@@ -53,20 +53,21 @@ struct IsRef<Ref<U>> : std::true_type {
     using Target = U;
 };
 template <class T>
-struct IsInspectorEvent : std::false_type {};
+struct IsBoundEvent : std::false_type {};
 template <class... A>
-struct IsInspectorEvent<InspectorEvent<A...>> : std::true_type {};
+struct IsBoundEvent<BoundEvent<A...>> : std::true_type {};
 
 template <class T>
 constexpr bool kPlainValue =
-    std::is_same_v<T, std::string> || std::is_same_v<T, RevisedString> || std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
-    std::is_same_v<T, Quaternion> || std::is_same_v<T, Color> || std::is_same_v<T, LayerMask>;
+    std::is_same_v<T, std::string> || std::is_same_v<T, RevisedString> || std::is_same_v<T, Vector2> ||
+    std::is_same_v<T, Vector3> || std::is_same_v<T, Quaternion> || std::is_same_v<T, Color> ||
+    std::is_same_v<T, LayerMask>;
 
 /// A registered value struct (checked when read): any other class that is not a component or asset.
 template <class T>
 concept ValueStruct =
     std::is_class_v<T> && !kPlainValue<T> && !IsVector<T>::value && !IsRef<T>::value &&
-    !IsInspectorEvent<T>::value && !std::is_base_of_v<Component, T> && !std::is_base_of_v<Asset, T>;
+    !IsBoundEvent<T>::value && !std::is_base_of_v<Component, T> && !std::is_base_of_v<Asset, T>;
 
 template <class T>
 concept AssetPointer =
@@ -90,7 +91,7 @@ const T* Cast(const void* object) {
 std::string JsonKind(const nlohmann::json& j);
 Status ReadStructFields(const TypeInfo& type, void* object, const nlohmann::json& j, ReadContext& ctx);
 void CopyStructFields(const TypeInfo& type, void* target, const void* source, CopyContext& ctx);
-/// Reads the bindings of an inspector event whose first argument is of Value kind `event_value` (0
+/// Reads the bindings of a bound event whose first argument is of Value kind `event_value` (0
 /// when the event passes none).
 Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, ReadContext& ctx,
                     std::size_t event_value);
@@ -147,7 +148,7 @@ std::string TypeName() {
         return "template";
     else if constexpr (IsVector<T>::value)
         return "list of " + TypeName<typename T::value_type>();
-    else if constexpr (IsInspectorEvent<T>::value)
+    else if constexpr (IsBoundEvent<T>::value)
         return "event";
     else if constexpr (ValueStruct<T>) {
         const TypeInfo* t = Types::Find<T>();
@@ -285,7 +286,7 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
                 if (Status st = Read(out[i], j[i], ctx); !st) return st;
             }
         }
-    } else if constexpr (IsInspectorEvent<T>::value) {
+    } else if constexpr (IsBoundEvent<T>::value) {
         return ReadBindings(out.bindings, j, ctx, T::kEventValue);
     } else if constexpr (ValueStruct<T>) {
         const TypeInfo* t = Types::Find<T>();
@@ -312,7 +313,7 @@ void Copy(T& target, const T& source, CopyContext& ctx) {
             for (std::size_t i = 0; i < source.size(); ++i)
                 Copy(target[i], source[i], ctx);
         }
-    } else if constexpr (IsInspectorEvent<T>::value) {
+    } else if constexpr (IsBoundEvent<T>::value) {
         CopyBindings(target.bindings, source.bindings, ctx);
     } else if constexpr (ValueStruct<T>) {
         if (const TypeInfo* t = Types::Find<T>()) CopyStructFields(*t, &target, &source, ctx);
@@ -349,7 +350,7 @@ nlohmann::json ToJson(const T& v) {
         for (const auto& e : v)
             a.push_back(ToJson<typename T::value_type>(e));
         return a;
-    } else if constexpr (IsInspectorEvent<T>::value) {
+    } else if constexpr (IsBoundEvent<T>::value) {
         return nlohmann::json::array();
     } else if constexpr (ValueStruct<T>) {
         return nlohmann::json::object();
@@ -504,7 +505,7 @@ public:
         return *this;
     }
 
-    /// A method callable by name (delayed calls, inspector-event bindings). Its parameters may be
+    /// A method callable by name (delayed calls, bound-event bindings). Its parameters may be
     /// bool, integers, enums, floats, strings, scene objects (SceneObject*), components (pointers to
     /// a component type) and assets (pointers to an asset type). One name may be given to one method
     /// per number of parameters.

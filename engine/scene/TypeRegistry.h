@@ -1,7 +1,7 @@
 #pragma once
 // The reflection registry: component, asset and value-struct types by name, with their authored
 // fields (name, type, default) and the methods that can be called by name. Scene files, templates,
-// inspector-event bindings and delayed calls all go through it.
+// bound-event bindings and delayed calls all go through it.
 //
 // This header is light on purpose; the templates that register a type and read its fields from
 // content files are in engine/scene/Reflect.h.

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/BoundEvent.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/InspectorEvent.h"
 
 namespace Yarnwick {
 
@@ -20,7 +20,7 @@ public:
     engine::Ref<NarrativeEvent> go_to;
     /// Position of the choice in its line, set when the event builds its lines.
     int choice_index = 0;
-    engine::InspectorEvent<NarrativeManager, int> onSelect;
+    engine::BoundEvent<NarrativeManager, int> onSelect;
     /// The condition components on the choice's own object, collected on creation.
     std::vector<engine::Ref<NarrativeCondition>> conditions;
 

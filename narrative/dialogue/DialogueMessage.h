@@ -3,8 +3,8 @@
 // in-game message stays up and how long the flow waits after it.
 #include <string>
 
+#include "engine/scene/BoundEvent.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/InspectorEvent.h"
 
 namespace Yarnwick {
 
@@ -21,8 +21,8 @@ public:
     float duration = 4.0f;
     /// Seconds the flow waits after the message.
     float pause = 0.0f;
-    engine::InspectorEvent<NarrativeManager> onStart;
-    engine::InspectorEvent<NarrativeManager> onEnd;
+    engine::BoundEvent<NarrativeManager> onStart;
+    engine::BoundEvent<NarrativeManager> onEnd;
 
     /// The text with its codes replaced.
     std::string GetText() const;

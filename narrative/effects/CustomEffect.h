@@ -3,7 +3,7 @@
 // registers it by name (engine::RegisterAsset<MyEffect, CustomEffect>("MyEffect")) and authors asset
 // files of that type, which effects of type CustomEffect name in `value_custom`.
 #include "engine/scene/Asset.h"
-#include "engine/scene/InspectorEvent.h"
+#include "engine/scene/BoundEvent.h"
 
 namespace Yarnwick {
 
@@ -21,9 +21,9 @@ public:
     virtual void DoEffect(Actor* /*player*/) {}
 };
 
-/// An inspector event whose listeners take one int, for a game's own components to declare and
+/// A bound event whose listeners take one int, for a game's own components to declare and
 /// raise (the owner decides who may raise it); nothing in the narrative package raises one.
 template <class Owner>
-using NarrativeEffectCallback = engine::InspectorEvent<Owner, int>;
+using NarrativeEffectCallback = engine::BoundEvent<Owner, int>;
 
 }  // namespace Yarnwick

@@ -6,8 +6,8 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/scene/Asset.h"
+#include "engine/scene/BoundEvent.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/InspectorEvent.h"
 #include "engine/scene/SceneObject.h"
 
 namespace Yarnwick {
@@ -76,7 +76,7 @@ public:
     /// Audio channel of the sound types, value of CustomString.
     std::string value_string;
     /// Listeners called by CallFunction (bound in content).
-    engine::InspectorEvent<NarrativeEffect> callfunc_evt;
+    engine::BoundEvent<NarrativeEffect> callfunc_evt;
 
     /// The template that `value_object` names in content, when it names one (Spawn copies it).
     const engine::SceneObject* value_template = nullptr;

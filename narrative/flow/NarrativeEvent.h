@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/Registry.h"
+#include "engine/scene/BoundEvent.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/InspectorEvent.h"
 #include "engine/scene/SceneObject.h"
 #include "narrative/flow/NarrativeEventLine.h"
 #include "narrative/flow/NarrativeTypes.h"
@@ -47,8 +47,8 @@ public:
     bool pause_gameplay = false;
     bool skipable = false;
     std::string comment;
-    engine::InspectorEvent<NarrativeManager> onStart;
-    engine::InspectorEvent<NarrativeManager> onEnd;
+    engine::BoundEvent<NarrativeManager> onStart;
+    engine::BoundEvent<NarrativeManager> onEnd;
 
     // Run time
     engine::Ref<Actor> last_triggerer;

@@ -7,8 +7,8 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "engine/scene/Asset.h"
+#include "engine/scene/BoundEvent.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/InspectorEvent.h"
 #include "engine/scene/SceneObject.h"
 
 namespace content_test {
@@ -53,7 +53,7 @@ public:
     std::vector<Range> ranges;
     TestAsset* data = nullptr;
     const engine::SceneObject* prefab = nullptr;
-    engine::InspectorEvent<Probe, int> onFire;
+    engine::BoundEvent<Probe, int> onFire;
 
     std::vector<int> hits;
     void Hit(int amount) { hits.push_back(amount); }

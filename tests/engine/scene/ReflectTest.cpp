@@ -183,7 +183,7 @@ TEST_F(ReflectTest, SceneCallsOnlyThePhasesATypeTakesPartIn) {
         EXPECT_EQ(scene.PhaseCount(phase), 0) << phase;
 }
 
-TEST_F(ReflectTest, InspectorEventCallsBindingsInOrderThenCodeListeners) {
+TEST_F(ReflectTest, BoundEventCallsBindingsInOrderThenCodeListeners) {
     Scene& scene = RunEmpty();
     Probe& a = AddProbe(scene, "A");
     Probe& b = AddProbe(scene, "B");
@@ -199,7 +199,7 @@ TEST_F(ReflectTest, InspectorEventCallsBindingsInOrderThenCodeListeners) {
         return e;
     };
     struct Host {
-        InspectorEvent<Host, int> event;
+        BoundEvent<Host, int> event;
         void Raise(int n) { event.Invoke(n); }
     } host;
     auto& event = host.event;

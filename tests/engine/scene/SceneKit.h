@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/scene/InspectorEvent.h"
+#include "engine/scene/BoundEvent.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
@@ -41,7 +41,7 @@ public:
     std::string label = "probe";
     Ref<SceneObject> target;
     Ref<Probe> buddy;
-    InspectorEvent<Probe, int> onSignal;
+    BoundEvent<Probe, int> onSignal;
 
     std::function<void(Probe& self, std::string_view hook)> on_hook;
 

@@ -1,5 +1,5 @@
 #pragma once
-// An inspector event: a callback whose listeners are bound in content files, each binding naming what
+// A bound event: a callback whose listeners are bound in content files, each binding naming what
 // it calls (a component type on an object of the scene, the object itself, an asset, or a type's
 // static operation), a method and its arguments. Code may connect listeners too, as to a Callback.
 // Raising calls the bound methods first, in file order, then the code listeners.
@@ -78,7 +78,7 @@ Value ToValue(const A& a) {
 /// events, messages and choices it plays); everyone else binds in content files or connects as to
 /// a Callback.
 template <class Owner, class... Args>
-class InspectorEvent {
+class BoundEvent {
 public:
     using Function = typename Callback<Args...>::Function;
 
@@ -118,7 +118,7 @@ private:
         return detail::ToValue(first);
     }
 
-    Signal<InspectorEvent, Args...> listeners_;
+    Signal<BoundEvent, Args...> listeners_;
 };
 
 }  // namespace engine
