@@ -53,11 +53,8 @@ public:
     template <class V>
     const V* Find(const std::optional<RecordMap<V>>& map, const engine::RevisedString& key) {
         if (!map) return nullptr;
-        const RecordMap<V>& m = *map;
-        if (m.stamp() == stamp_ && key.revision() == key_revision_) return static_cast<const V*>(value_);
-        const V* found = Search(m, key.str());
-        key_revision_ = key.revision();
-        return found;
+        Locate(*map, key);
+        return static_cast<const V*>(value_);
     }
 
     /// The value stored under `key` (a RevisedString, as Find), or `fallback` when there is none. A
@@ -69,10 +66,8 @@ public:
     V ValueOr(const std::optional<RecordMap<V>>& map, const engine::RevisedString& key, V fallback) {
         if (!map) return fallback;
         const RecordMap<V>& m = *map;
-        if (m.stamp() != stamp_ || key.revision() != key_revision_) {
-            Search(m, key.str());
-            key_revision_ = key.revision();
-        } else if (m.revision() == copy_revision_) {
+        Locate(m, key);  // a new search leaves no copy
+        if (m.revision() == copy_revision_) {
             V copy;
             std::memcpy(&copy, &copy_, sizeof copy);
             return copy;
@@ -115,6 +110,13 @@ private:
         const auto it = m.find(key);
         Remember(m.stamp(), it == m.end() ? nullptr : &it->second);
         return static_cast<const V*>(value_);
+    }
+    // Searches for `key` unless what is remembered was found for it in this very map.
+    template <class V>
+    void Locate(const RecordMap<V>& m, const engine::RevisedString& key) {
+        if (m.stamp() == stamp_ && key.revision() == key_revision_) return;
+        Search(m, key.str());
+        key_revision_ = key.revision();
     }
     // What was found and no more: which key it was found for is kept by the caller (KeepKey, or the
     // key's revision).
