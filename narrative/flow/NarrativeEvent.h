@@ -13,6 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "narrative/flow/NarrativeEventLine.h"
 #include "narrative/flow/NarrativeTypes.h"
+#include "narrative/state/NarrativeData.h"
 #include "narrative/state/RecordLookup.h"
 
 namespace Yarnwick {

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "engine/core/RevisedString.h"
-#include "narrative/state/NarrativeData.h"
+#include "narrative/state/RecordMap.h"
 
 namespace Yarnwick {
 
