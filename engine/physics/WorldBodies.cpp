@@ -267,17 +267,4 @@ void PhysicsWorld::Move(Rigidbody& rb, const Vector3* position, const Quaternion
     if (rotation) b->move.rotation = *rotation;
 }
 
-void PhysicsWorld::ShapeBounds(const PhysicsShape& s, Vector3& min, Vector3& max) {
-    std::unique_ptr<btCollisionShape> temporary;
-    const btCollisionShape* shape = s.entry_ ? s.entry_->bt_shape.get() : nullptr;
-    if (!shape) {
-        temporary.reset(s.MakeShape(s.object().transform().lossy_scale()));
-        shape = temporary.get();
-    }
-    btVector3 lo, hi;
-    shape->getAabb(ToBt(ShapePose(s, s.LocalCenter())), lo, hi);
-    min = FromBt(lo);
-    max = FromBt(hi);
-}
-
 }  // namespace engine
