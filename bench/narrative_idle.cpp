@@ -3,8 +3,9 @@
 // actor), 100 automatic quests, a player and an idle manager. Every polled event evaluates its
 // conditions each frame and finds them unmet (the last condition of each blocks), and every automatic
 // quest tests the player against its start region and finds it outside; so each frame does the full
-// polling work and nothing triggers. Reported: the median cost of one frame and heap allocations per
-// frame, which should be none.
+// polling work and nothing triggers. The regions take their boxes from trigger boxes, as in a scene, so
+// the frame also holds the physics step of those 10 static volumes (nothing moves through them).
+// Reported: the median cost of one frame and heap allocations per frame, which should be none.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,7 +16,9 @@
 
 #include "bench/AllocCounter.h"
 #include "bench/MedianReporter.h"
+#include "engine/physics/Collider.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/Transform.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
 #include "narrative/Registration.h"
@@ -38,6 +41,12 @@ constexpr int kIntervalEvents = 250;
 constexpr int kActorEvents = 250;
 constexpr int kQuests = 100;
 constexpr int kWarmUpFrames = 30;
+constexpr int kRegions = 10;
+
+// Far from the player, who stands at the origin.
+engine::Vector3 RegionCenter(int i) {
+    return {100.0f + 10.0f * static_cast<float>(i), 0, 100};
+}
 
 struct World {
     engine::Runtime runtime;
@@ -66,10 +75,13 @@ struct World {
         npc.AddComponent<Actor>().data = &npc_data;
 
         engine::SceneObject& regions = scene->CreateObject("Regions");
-        for (int i = 0; i < 10; ++i) {
-            Region& r = scene->CreateObject("Region" + std::to_string(i), &regions).AddComponent<Region>();
-            r.region_id = "region" + std::to_string(i);
-            r.bounds = {{100.0f + 10 * i, 0, 100}, {2, 2, 2}};
+        for (int i = 0; i < kRegions; ++i) {
+            engine::SceneObject& o = scene->CreateObject("Region" + std::to_string(i), &regions);
+            o.transform().local_position = RegionCenter(i);
+            auto& box = o.AddComponent<engine::BoxCollider>();
+            box.size = {4, 4, 4};
+            box.is_trigger = true;
+            o.AddComponent<Region>().region_id = "region" + std::to_string(i);
         }
 
         engine::SceneObject& events = scene->CreateObject("Events");
@@ -99,7 +111,7 @@ struct World {
         for (int i = 0; i < kQuests; ++i) {
             auto q = std::make_unique<QuestAutoData>();
             q->quest_id = "quest" + std::to_string(i);
-            q->region_start = "region" + std::to_string(i % 10);
+            q->region_start = "region" + std::to_string(i % kRegions);
             QuestData::Load(q.get());
             quests.push_back(std::move(q));
         }
@@ -122,6 +134,13 @@ void BM_NarrativeIdleFrame(benchmark::State& state) {
     if (!manager || manager->IsRunning() || !manager->trigger_list.empty()) {
         state.SkipWithError("something triggered: the idle scene is not idle");
         return;
+    }
+    for (int i = 0; i < kRegions; ++i) {
+        const Region* r = Region::Get("region" + std::to_string(i));
+        if (!r || !(r->bounds == engine::Bounds{RegionCenter(i), {2, 2, 2}})) {
+            state.SkipWithError("a region did not take its box from its collider");
+            return;
+        }
     }
     long long allocations = 0;
     for (auto _ : state) {

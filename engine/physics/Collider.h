@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/math/Bounds.h"
+#include "engine/math/Quaternion.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/scene/Component.h"
@@ -30,7 +31,9 @@ public:
 
     /// True for the 2D volumes.
     virtual bool flat() const = 0;
-    /// The shape's box in world space, from its current transform.
+    /// The shape's box in world space, from its own geometry (centre, size) and its object's current
+    /// transform and scale: the physics margin and least thickness are left out, so a box of height 0
+    /// gives a box of height 0. A 2D volume's box lies at its object's z, with no depth.
     Bounds bounds() const;
 
     void OnEnable() override;
@@ -45,6 +48,9 @@ protected:
     virtual btCollisionShape* MakeShape(Vector3 scale) const = 0;
     /// Centre of the shape in the object's local frame.
     virtual Vector3 LocalCenter() const = 0;
+    /// Half the size of the shape's box on the world axes, with the object's scale applied and the
+    /// shape turned by `rotation`.
+    virtual Vector3 Extents(Vector3 scale, Quaternion rotation) const = 0;
 
     physics::ShapeEntry* entry_ = nullptr;
 };
@@ -67,6 +73,7 @@ public:
 
 protected:
     btCollisionShape* MakeShape(Vector3 scale) const override;
+    Vector3 Extents(Vector3 scale, Quaternion rotation) const override;
 };
 
 class SphereCollider : public Collider {
@@ -75,6 +82,7 @@ public:
 
 protected:
     btCollisionShape* MakeShape(Vector3 scale) const override;
+    Vector3 Extents(Vector3 scale, Quaternion rotation) const override;
 };
 
 /// Along the object's y axis; `height` is the whole length, caps included.
@@ -85,6 +93,7 @@ public:
 
 protected:
     btCollisionShape* MakeShape(Vector3 scale) const override;
+    Vector3 Extents(Vector3 scale, Quaternion rotation) const override;
 };
 
 class Collider2D : public PhysicsShape {
@@ -103,6 +112,7 @@ public:
 
 protected:
     btCollisionShape* MakeShape(Vector3 scale) const override;
+    Vector3 Extents(Vector3 scale, Quaternion rotation) const override;
 };
 
 class CircleCollider2D : public Collider2D {
@@ -111,6 +121,7 @@ public:
 
 protected:
     btCollisionShape* MakeShape(Vector3 scale) const override;
+    Vector3 Extents(Vector3 scale, Quaternion rotation) const override;
 };
 
 }  // namespace engine

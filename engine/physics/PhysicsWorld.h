@@ -88,8 +88,6 @@ public:
     Vector3 Velocity(const Rigidbody& body, bool angular) const;
     void SetVelocity(Rigidbody& body, Vector3 v, bool angular);
     void Move(Rigidbody& body, const Vector3* position, const Quaternion* rotation);
-    /// The box of a shape in the world from its current transform.
-    static void ShapeBounds(const PhysicsShape& shape, Vector3& min, Vector3& max);
 
 private:
     void Place(physics::ShapeEntry& e);

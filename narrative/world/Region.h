@@ -41,8 +41,9 @@ public:
     int nb_in_region = 0;
     engine::Ref<engine::Collider> collide;
     engine::Ref<engine::Collider2D> collide2d;
-    /// The volume's world box when the region was made (all zero without a volume). It does not follow
-    /// the object afterwards, so moving a region does not move the zone the tests see.
+    /// The volume's world box when the region was made, from its own geometry (all zero without a
+    /// volume). It does not follow the object afterwards, so moving a region does not move the zone the
+    /// tests see. A 2D volume's box lies at the object's z with no depth: IsInsideXY is its test.
     engine::Bounds bounds;
 
     /// A counted contact begins: the event is tried and onEnterRegion raised.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/engine/physics/PhysicsKit.h"
@@ -125,6 +126,78 @@ TEST_F(QueriesTest, BoundsFollowSizeCentreScaleAndPose) {
     b = capsule.bounds();
     EXPECT_NEAR(b.extents.y, 1.5f, 1e-4f);
     EXPECT_NEAR(b.extents.x, 0.5f, 1e-4f);
+}
+
+// The box comes from the shape's own geometry: no physics margin, no least thickness, a capsule's
+// box as tight as the capsule, a 2D volume at its object's z with no depth.
+TEST_F(QueriesTest, BoundsAreTheShapesOwnGeometry) {
+    struct Case {
+        const char* name;
+        std::function<PhysicsShape&(SceneObject&)> make;
+        Vector3 position, euler, scale;
+        Vector3 center, extents;
+    };
+    const Case cases[] = {
+        {"flat box",
+         [&](SceneObject& o) -> PhysicsShape& {
+             auto& b = o.AddComponent<BoxCollider>();
+             b.size = {4, 0, 4};
+             return b;
+         },
+         {0, 3, 0},
+         {0, 0, 0},
+         {1, 1, 1},
+         {0, 3, 0},
+         {2, 0, 2}},
+        {"sphere, scaled and turned",
+         [&](SceneObject& o) -> PhysicsShape& { return o.AddComponent<SphereCollider>(); },
+         {1, 0, 0},
+         {0, 0, 45},
+         {1, 3, 1},
+         {1, 0, 0},
+         {1.5f, 1.5f, 1.5f}},
+        {"capsule at 45 degrees",
+         [&](SceneObject& o) -> PhysicsShape& {
+             auto& c = o.AddComponent<CapsuleCollider>();
+             c.height = 3;  // a segment of 2 grown by 0.5
+             return c;
+         },
+         {0, 0, 0},
+         {0, 0, 45},
+         {1, 1, 1},
+         {0, 0, 0},
+         {0.5f + 0.70710678f, 0.5f + 0.70710678f, 0.5f}},
+        {"2D box off its centre, turned about z",
+         [&](SceneObject& o) -> PhysicsShape& {
+             auto& b = o.AddComponent<BoxCollider2D>();
+             b.size = {2, 4};
+             b.offset = {1, 0};
+             return b;
+         },
+         {0, 0, 5},
+         {0, 0, 90},
+         {1, 1, 1},
+         {0, 1, 5},
+         {2, 1, 0}},
+        {"2D circle, scaled",
+         [&](SceneObject& o) -> PhysicsShape& { return o.AddComponent<CircleCollider2D>(); },
+         {3, 4, -2},
+         {0, 0, 0},
+         {2, 1, 1},
+         {3, 4, -2},
+         {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject& o = Make(c.name, c.position);
+        o.transform().SetRotation(Quaternion::Euler(c.euler.x, c.euler.y, c.euler.z));
+        o.transform().local_scale = c.scale;
+        PhysicsShape& shape = c.make(o);
+        shape.Refresh();
+        const Bounds b = shape.bounds();
+        EXPECT_LT(Vector3::Distance(b.center, c.center), 1e-5f) << b;
+        EXPECT_LT(Vector3::Distance(b.extents, c.extents), 1e-5f) << b;
+    }
 }
 
 TEST_F(QueriesTest, ShapesComeAndGoAsTheirObjectsAreEnabledDisabledAndDestroyedMidFrame) {

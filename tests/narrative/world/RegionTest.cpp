@@ -115,6 +115,48 @@ TEST_F(RegionTest, PlayerOnlyIgnoresOtherActorsAndShapesWithoutActor) {
     EXPECT_THAT(heard, ElementsAre("enter Wren", "exit Wren"));
 }
 
+TEST_F(RegionTest, LeaveRegionEventsHearTheExitsOfTheActorsTheRegionCounts) {
+    auto leave = [](const std::string& name, const std::string& zone) {
+        return R"(, { "name": ")" + name +
+               R"(", "components": [ { "$type": "NarrativeEvent", "trigger_type": "LeaveRegion",
+                    "trigger_limit": 0, "trigger_target": { "ref": "/)" +
+               zone + R"(" } } ] })";
+    };
+    // Walking along x crosses "Players" (x -2..2) and then "Anyone" (x 18..22).
+    Load(kManager + Walker("Wren", "player", -6, kCapsule) + Walker("Keeper", "keeper", -6, kCapsule) +
+         Zone("Players", "players") + Zone("Anyone", "anyone", R"(, "player_only": false)", 20) +
+         leave("LeavePlayers", "Players") + leave("LeaveAnyone", "Anyone"));
+    run->Step();  // first frame: the events listen
+    Take();
+    struct Case {
+        const char* walker;
+        float from, to;
+        std::vector<std::string> started;  // events started afterwards, in order
+    };
+    const Case cases[] = {
+        {"/Keeper", -6, 26, {"/LeaveAnyone"}},  // not the player: only the region that counts everyone
+        {"/Wren", -6, 26, {"/LeavePlayers", "/LeaveAnyone"}},
+        {"/Wren", 26, 20, {}},    // stays inside
+        {"/Keeper", 26, 20, {}},  // a second actor in
+        {"/Keeper", 20, 26, {}},  // and out again: Wren is still inside
+        {"/Wren", 20, 14, {"/LeaveAnyone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.walker) + " " + std::to_string(c.from) + " to " + std::to_string(c.to));
+        Walk(c.walker, c.from, c.to);
+        run->StepFrames(2);  // a triggered event starts in a later frame
+        std::vector<std::string> started;
+        for (const std::string& line : Take()) {
+            const std::size_t at = line.find(" onEventStart ");
+            if (at == std::string::npos) continue;
+            const std::string path = line.substr(at + 14);
+            started.push_back(path);
+            EXPECT_EQ(Event(path)->GetLastTriggerer(), Find<Actor>(c.walker)) << path;
+        }
+        EXPECT_EQ(started, c.started);
+    }
+}
+
 TEST_F(RegionTest, AnActorWithTwoShapesCountsTwiceAndLeavesOnce) {
     Load(kManager +
          Walker("Wren", "player", -6,
@@ -137,7 +179,7 @@ TEST_F(RegionTest, TakesItsBoxOnceFromItsVolumeAndHidesItsRenderer) {
                 { "$type": "BoxCollider2D", "is_trigger": true, "size": [2, 2] },
                 { "$type": "BoxCollider", "is_trigger": true, "size": [6, 2, 6] },
                 { "$type": "Renderer" }, { "$type": "Region", "region_id": "both" } ] },
-            { "name": "Flat", "position": [0, 30, 0], "components": [
+            { "name": "Flat", "position": [0, 30, 5], "components": [
                 { "$type": "BoxCollider2D", "is_trigger": true, "size": [4, 2] }, { "$type": "Region", "region_id": "flat" } ] },
             { "name": "Bare", "position": [40, 0, 0], "components": [ { "$type": "Region", "region_id": "bare" } ] })");
     Region* moving = Region::Get("moving");
@@ -153,18 +195,21 @@ TEST_F(RegionTest, TakesItsBoxOnceFromItsVolumeAndHidesItsRenderer) {
         Region* region;
         engine::Vector3 min, max;
     };
+    // The flat volume lies at its object's z, with no depth.
     for (const Case& c : {Case{moving, {-2, -1, -2}, {2, 1, 2}}, Case{both, {17, -1, -3}, {23, 1, 3}},
-                          Case{bare, {0, 0, 0}, {0, 0, 0}}}) {
+                          Case{flat, {-2, 29, 5}, {2, 31, 5}}, Case{bare, {0, 0, 0}, {0, 0, 0}}}) {
         SCOPED_TRACE(c.region->region_id);
         EXPECT_LT(engine::Vector3::Distance(c.region->bounds.Min(), c.min), 1e-4f);
         EXPECT_LT(engine::Vector3::Distance(c.region->bounds.Max(), c.max), 1e-4f);
     }
     EXPECT_FALSE(bare->IsInside({0, 0, 0}));
     EXPECT_FALSE(bare->IsInsideXZ({0, 0, 0}));
-    // The flat volume spans x -2..2 and y 29..31.
+    // The flat volume spans x -2..2 and y 29..31; having no depth, it holds no point in 3D.
     EXPECT_TRUE(flat->IsInsideXY({1.9f, 30.9f, 0}));
     EXPECT_FALSE(flat->IsInsideXY({2, 30, 0}));
     EXPECT_FALSE(flat->IsInsideXY({0, 31, 0}));
+    EXPECT_FALSE(flat->IsInside({0, 30, 5}));
+    EXPECT_EQ(flat->PickRandomPosition().z, 5.0f);
 
     Object("/Moving")->transform().SetPosition({10, 0, 0});
     run->StepFrames(2);
@@ -195,19 +240,20 @@ TEST_F(RegionTest, InsideTestsAreStrictOnEveryAxisTheyRead) {
 }
 
 TEST_F(RegionTest, RandomPositionsStayInTheBoxAndAFlatBoxKeepsItsHeight) {
-    Load(kManager + Zone("Zone", "zone") + Zone("Floor", "floor"));
+    Load(kManager + Zone("Zone", "zone") + R"(, { "name": "Floor", "position": [0, 3, 0], "components": [
+            { "$type": "BoxCollider", "is_trigger": true, "size": [4, 0, 4] }, { "$type": "Region", "region_id": "floor" } ] })");
     Region* zone = Region::Get("zone");
     Region* floor = Region::Get("floor");
-    // Shapes have a least thickness, so the flat box is set by hand.
-    floor->bounds.center = {0, 3, 0};
-    floor->bounds.extents = {2, 0, 2};
+    EXPECT_EQ(floor->bounds, (engine::Bounds{{0, 3, 0}, {2, 0, 2}}));
     engine::Vector3 lo{9, 9, 9}, hi{-9, -9, -9};
+    int off_the_floor = 0;
     for (int i = 0; i < 2000; ++i) {
         const engine::Vector3 p = zone->PickRandomPosition();
         lo = engine::Vector3::Min(lo, p);
         hi = engine::Vector3::Max(hi, p);
-        EXPECT_EQ(floor->PickRandomPosition().y, floor->bounds.center.y);
+        if (floor->PickRandomPosition().y != 3.0f) ++off_the_floor;
     }
+    EXPECT_EQ(off_the_floor, 0);
     // Inside the box and spread over it.
     EXPECT_GE(lo.x, -2.0f);
     EXPECT_LE(hi.x, 2.0f);
