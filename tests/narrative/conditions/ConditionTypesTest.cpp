@@ -36,11 +36,13 @@ public:
     }
 };
 
-// Keeper stands inside the yard; three active objects carry the tag Crate (an inactive one and the
-// child of an inactive one do not count); Unlit is switched off itself, Jar only by its parent.
+// Keeper stands inside the yard (its box: x and z in (-2, 2)); three active objects carry the tag Crate (an
+// inactive one and the child of an inactive one do not count); Unlit is switched off itself, Jar only by its
+// parent.
 const std::string kScene = kManager + "," + kPlayer + R"(,
     { "name": "Keeper", "position": [1, 0, 1], "components": [ { "$type": "Actor", "data": { "asset": "Actors/keeper" } } ] },
-    { "name": "Yard", "components": [ { "$type": "Region", "region_id": "yard" } ] },
+    { "name": "Yard", "components": [ { "$type": "BoxCollider", "is_trigger": true, "size": [4, 2, 4] },
+                                      { "$type": "Region", "region_id": "yard" } ] },
     { "name": "Lamp" },
     { "name": "Unlit", "active": false },
     { "name": "Shelf", "active": false, "children": [ { "name": "Jar" } ] },
@@ -58,7 +60,6 @@ protected:
         run->Step();
         data = NarrativeData::Get();
         ASSERT_NE(data, nullptr);
-        Find<Region>("/Yard")->bounds = engine::Bounds{{0, 0, 0}, {2, 1, 2}};  // x and z in (-2, 2)
         keeper = ActorAsset("keeper");
         guard = ActorAsset("guard");  // a definition without an actor in the scene
         errand.quest_id = "errand";
