@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <new>
 
 #include "engine/content/Resources.h"
 #include "engine/scene/Reflect.h"
@@ -158,6 +160,43 @@ private:
     std::size_t keys_ = 0;
 };
 
+bool HasElements(const json& v) {
+    return (v.is_array() || v.is_object()) && !v.empty();
+}
+
+// Takes a document apart from its leaves up, one value at a time, without asking for memory (`path`
+// has room for the deepest nesting a parsed file has). The library's destructor first moves a
+// container's elements aside into a vector as large as the container, and when memory has just run
+// out that allocation throws out of a destructor, which ends the process.
+void Dismantle(json& root, std::vector<json*>& path) {
+    path.clear();
+    path.push_back(&root);
+    while (!path.empty()) {
+        json& top = *path.back();
+        json* inner = nullptr;
+        if (top.is_array() && !top.empty()) {
+            auto& elements = top.get_ref<json::array_t&>();
+            if (!HasElements(elements.back())) {
+                elements.pop_back();
+                continue;
+            }
+            inner = &elements.back();
+        } else if (top.is_object() && !top.empty()) {
+            auto& members = top.get_ref<json::object_t&>();
+            const auto last = std::prev(members.end());
+            if (!HasElements(last->second)) {
+                members.erase(last);
+                continue;
+            }
+            inner = &last->second;
+        }
+        if (inner)
+            path.push_back(inner);
+        else
+            path.pop_back();
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> NestedDeeperThan(std::string_view text, int limit) {
@@ -174,11 +213,17 @@ Expected<json> ParseJson(std::string_view text, const std::string& origin) {
         return MakeError(origin + ": " + LineColumn(text, at) + ": nested more than " +
                          std::to_string(kMaxNesting) + " levels deep");
     DocumentBuilder doc;
+    std::vector<json*> teardown;
+    teardown.reserve(kMaxNesting + 2);  // before memory can run out
     bool parsed = false;
     try {
         parsed = json::sax_parse(text.begin(), text.end(), &doc);
     } catch (const json::exception& e) {
         return MakeError(origin + ": bad JSON: " + e.what());
+    } catch (const std::bad_alloc&) {
+        // Not a fault of the file: the program that asked for it says so, once the part read is gone.
+        Dismantle(doc.root, teardown);
+        throw;
     }
     if (parsed) return std::move(doc.root);
     if (doc.duplicate_key) {
