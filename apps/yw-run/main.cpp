@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -63,7 +65,7 @@ bool SaveRecord(const std::string& name) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     CLI::App app{"Plays a scene without a window and prints what happens."};
     std::string content = engine::build::kContentDir;
     std::string scene_name;
@@ -172,4 +174,19 @@ int main(int argc, char** argv) {
     std::printf("t=%.3f stopped after %ld frames\n", engine::Time::GameTime(), run.frames());
     if (app.count("--save") && !SaveRecord(save_name)) return 1;
     return 0;
+}
+
+int main(int argc, char** argv) {
+    // Whatever escapes the run (memory running out while a huge file is read, above all) ends it with
+    // a message and exit status 1, never an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "yw-run: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "yw-run: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "yw-run: stopped by an unexpected fault\n");
+    }
+    return 1;
 }

@@ -2,15 +2,20 @@
 //   yw-save dump FILE          the record as JSON on standard output
 //   yw-save write JSON FILE    a save file made from JSON (as dump prints it)
 //   yw-save check FILE         whether FILE is a valid save, and why not (exit status 0 or 1)
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <new>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "engine/content/FileReader.h"
+#include "engine/storage/FileIO.h"
 #include "narrative/save/SaveFormat.h"
 #include "narrative/save/SaveJson.h"
+#include "nrbf/Utf8.h"
 
 namespace {
 
@@ -80,13 +85,26 @@ int Run(int argc, char** argv) {
                     MapEntries(d));
         return 0;
     }
-    auto text = engine::content::ReadTextFile(json_file);
+    // The name goes into the file as it is given, and a reader refuses a file whose text is not UTF-8.
+    if (const std::size_t bad = nrbf::detail::FirstInvalidUtf8(
+            reinterpret_cast<const std::uint8_t*>(library.data()), library.size());
+        bad != library.size())
+        return Fail("--library: not valid UTF-8 (byte " + std::to_string(bad) + " of the name)");
+    // Only a regular file is replaced: a FIFO or a device under that name belongs to something else.
+    std::error_code ec;
+    const std::filesystem::file_status target = std::filesystem::status(file, ec);
+    if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target))
+        return Fail(file + " is not a regular file");
+    auto text = engine::content::ReadTextFile(json_file, Yarnwick::kMaxSaveJsonBytes);
     if (!text) return Fail(text.message());
     auto j = engine::content::ParseJson(*text, json_file);
     if (!j) return Fail(j.message());
     auto data = Yarnwick::SaveFromJson(*j);
     if (!data) return Fail(json_file + ": " + data.message());
     Yarnwick::SaveFormat::library_name = library;
+    // What writers of this file that were killed left behind, as the game's own save clears it (a
+    // live writer's file is never touched).
+    engine::AtomicFile::RemoveStaleTemporaries(file);
     if (engine::Status st = Yarnwick::SaveFormat::WriteFile(file, *data); !st) return Fail(st.message());
     return 0;
 }
@@ -96,7 +114,11 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
     } catch (const std::exception& e) {
         return Fail(e.what());
+    } catch (...) {
+        return Fail("stopped by an unexpected fault");
     }
 }

@@ -22,7 +22,8 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() != "scene" && it.key() != "objects")
-            return MakeError(origin + ": /" + it.key() + ": a scene has no field \"" + it.key() + "\"");
+            return MakeError(origin + ": /" + it.key() + ": a scene has no field " +
+                             content::Quoted(it.key()));
     }
     std::string name = std::move(fallback_name);
     if (j.contains("scene")) {
@@ -57,13 +58,14 @@ Status ReadLayers(const json& j, const std::string& origin) {
             if (it.key().empty()) return MakeError(where + "a layer needs a name");
             if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
                 it->get<std::int64_t>() >= LayerMask::kLayers)
-                return MakeError(where + "expected a layer number 0..31, got " + it->dump());
+                return MakeError(where + "expected a layer number 0..31, got " +
+                                 content::Shortened(it->dump()));
             const auto n = static_cast<std::size_t>(it->get<std::int64_t>());
             if (n != 0 && !names[n].empty())
-                return MakeError(where + "layer " + std::to_string(n) + " is named twice (\"" + names[n] +
-                                 "\")");
+                return MakeError(where + "layer " + std::to_string(n) + " is named twice (" +
+                                 content::Quoted(names[n]) + ")");
             if (n == 0 && names[0] != "Default")
-                return MakeError(where + "layer 0 is named twice (\"" + names[0] + "\")");
+                return MakeError(where + "layer 0 is named twice (" + content::Quoted(names[0]) + ")");
             names[n] = it.key();
         }
     }
@@ -92,7 +94,9 @@ Status ReadLayers(const json& j, const std::string& origin) {
                 ab[k] = layer_of(pairs[i][k]);
                 if (ab[k] < 0)
                     return MakeError(where + "/" + std::to_string(k) + ": unknown layer " +
-                                     pairs[i][k].dump());
+                                     (pairs[i][k].is_string()
+                                          ? content::Quoted(pairs[i][k].get_ref<const std::string&>())
+                                          : content::Shortened(pairs[i][k].dump())));
             }
             ignored.emplace_back(ab[0], ab[1]);
         }
@@ -142,8 +146,8 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
         return MakeError(build.string() + ": /: expected {\"scenes\": [\"Name\", ...]}");
     for (auto it = j->begin(); it != j->end(); ++it) {
         if (it.key() != "scenes" && it.key() != "layers" && it.key() != "ignore_collisions")
-            return MakeError(build.string() + ": /" + it.key() + ": the build settings have no field \"" +
-                             it.key() + "\"");
+            return MakeError(build.string() + ": /" + it.key() + ": the build settings have no field " +
+                             content::Quoted(it.key()));
     }
     if (Status st = ReadLayers(*j, build.string()); !st) return MakeError(st.message());
     const json& scenes = (*j)["scenes"];
@@ -154,10 +158,10 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
         const std::string& name = scenes[i].get_ref<const std::string&>();
         if (!content::IsContentPath(name))
             return MakeError(
-                where + "\"" + name +
-                "\" is not a scene name (a path inside Scenes/, relative, without \"..\" or empty parts)");
+                where + content::Quoted(name) +
+                " is not a scene name (a path inside Scenes/, relative, without \"..\" or empty parts)");
         if (std::find(lib->build_list_.begin(), lib->build_list_.end(), name) != lib->build_list_.end())
-            return MakeError(where + "\"" + name + "\" is listed twice");
+            return MakeError(where + content::Quoted(name) + " is listed twice");
         lib->build_list_.push_back(name);
     }
     Resources::SetRoot(root / "Resources");
@@ -170,10 +174,10 @@ std::filesystem::path ContentLibrary::ScenePath(std::string_view name) const {
 
 Status ContentLibrary::CheckScene(std::string_view name) const {
     if (std::find(build_list_.begin(), build_list_.end(), name) == build_list_.end())
-        return MakeError("scene \"" + std::string(name) + "\" is not in the build list");
+        return MakeError("scene " + content::Quoted(name) + " is not in the build list");
     // Names were checked when the list was read; a link inside Scenes/ may still lead elsewhere.
     if (Status inside = content::CheckInside(root_ / "Scenes", std::string(name) + ".json"); !inside)
-        return MakeError("scene \"" + std::string(name) + "\": " + inside.message());
+        return MakeError("scene " + content::Quoted(name) + ": " + inside.message());
     return {};
 }
 

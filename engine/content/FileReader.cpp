@@ -1,8 +1,14 @@
 #include "engine/content/FileReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <new>
 
 #include "engine/content/Resources.h"
 #include "engine/scene/Reflect.h"
@@ -154,6 +160,43 @@ private:
     std::size_t keys_ = 0;
 };
 
+bool HasElements(const json& v) {
+    return (v.is_array() || v.is_object()) && !v.empty();
+}
+
+// Takes a document apart from its leaves up, one value at a time, without asking for memory (`path`
+// has room for the deepest nesting a parsed file has). The library's destructor first moves a
+// container's elements aside into a vector as large as the container, and when memory has just run
+// out that allocation throws out of a destructor, which ends the process.
+void Dismantle(json& root, std::vector<json*>& path) {
+    path.clear();
+    path.push_back(&root);
+    while (!path.empty()) {
+        json& top = *path.back();
+        json* inner = nullptr;
+        if (top.is_array() && !top.empty()) {
+            auto& elements = top.get_ref<json::array_t&>();
+            if (!HasElements(elements.back())) {
+                elements.pop_back();
+                continue;
+            }
+            inner = &elements.back();
+        } else if (top.is_object() && !top.empty()) {
+            auto& members = top.get_ref<json::object_t&>();
+            const auto last = std::prev(members.end());
+            if (!HasElements(last->second)) {
+                members.erase(last);
+                continue;
+            }
+            inner = &last->second;
+        }
+        if (inner)
+            path.push_back(inner);
+        else
+            path.pop_back();
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> NestedDeeperThan(std::string_view text, int limit) {
@@ -163,15 +206,24 @@ std::optional<std::string> NestedDeeperThan(std::string_view text, int limit) {
 }
 
 Expected<json> ParseJson(std::string_view text, const std::string& origin) {
+    // The library's lexer takes a NUL for the end of the text and would quietly drop what follows.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        return MakeError(origin + ": " + LineColumn(text, nul) + ": bad JSON: a NUL byte");
     if (const std::size_t at = TooDeepAt(text, kMaxNesting); at != std::string_view::npos)
         return MakeError(origin + ": " + LineColumn(text, at) + ": nested more than " +
                          std::to_string(kMaxNesting) + " levels deep");
     DocumentBuilder doc;
+    std::vector<json*> teardown;
+    teardown.reserve(kMaxNesting + 2);  // before memory can run out
     bool parsed = false;
     try {
         parsed = json::sax_parse(text.begin(), text.end(), &doc);
     } catch (const json::exception& e) {
         return MakeError(origin + ": bad JSON: " + e.what());
+    } catch (const std::bad_alloc&) {
+        // Not a fault of the file: the program that asked for it says so, once the part read is gone.
+        Dismantle(doc.root, teardown);
+        throw;
     }
     if (parsed) return std::move(doc.root);
     if (doc.duplicate_key) {
@@ -196,16 +248,55 @@ Expected<json> ParseJson(std::string_view text, const std::string& origin) {
                      ": bad JSON: " + what);
 }
 
-Expected<std::string> ReadTextFile(const std::filesystem::path& file) {
-    // Only plain files: a folder, a device or a pipe would read as nothing or never end.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return MakeError(file.string() + ": cannot be read");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return MakeError(file.string() + ": cannot be read");
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return MakeError(file.string() + ": read failed");
-    return s.str();
+Expected<std::string> ReadTextFile(const std::filesystem::path& file, std::uint64_t max_bytes,
+                                   bool* missing) {
+    if (missing) *missing = true;
+    // Only plain files: a folder, a device or a pipe would read as nothing or never end. O_NONBLOCK
+    // keeps the open of a FIFO from waiting for a writer; it is cleared once the file is known plain.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return MakeError(file.string() + ": cannot be read");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return MakeError(file.string() + ": cannot be read");
+    }
+    if (missing) *missing = false;
+    const auto fail = [&](const std::string& why) {
+        ::close(fd);
+        return MakeError(file.string() + ": " + why);
+    };
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return fail(std::string("read failed (") + std::strerror(errno) + ")");
+    // Measured before a byte is held: the size decides whether the file is read at all.
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes)
+        return fail("too large (" + std::to_string(st.st_size) + " bytes; at most " +
+                    std::to_string(max_bytes) + " bytes)");
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::string("read failed (") + std::strerror(errno) + ")");
+        if (n == 0) break;  // it shrank while it was read
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(done);
+    return text;
+}
+
+std::string Shortened(std::string_view value) {
+    if (value.size() <= kQuotedValueBytes) return std::string(value);
+    std::size_t cut = kQuotedValueBytes;
+    // Back to the start of the character the cut would split (continuation bytes are 10xxxxxx).
+    for (int i = 0; i < 3 && cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80; ++i)
+        --cut;
+    return std::string(value.substr(0, cut)) + "...";
+}
+
+std::string Quoted(std::string_view value) {
+    if (value.size() <= kQuotedValueBytes) return "\"" + std::string(value) + "\"";
+    return "\"" + Shortened(value) + "\" (" + std::to_string(value.size()) + " bytes)";
 }
 
 bool IsContentPath(std::string_view path) {
@@ -317,10 +408,10 @@ Status FileReader::ResolveReferences(Scene& scene) {
     if (!objects_allowed_) return RefuseReferences();
     for (Deferred& d : deferred_) {
         if (!IsObjectPath(d.path))
-            return MakeError(d.location + ": \"" + d.path +
-                             "\" is not an object path (written from the top level: \"/Name/Child\")");
+            return MakeError(d.location + ": " + Quoted(d.path) +
+                             " is not an object path (written from the top level: \"/Name/Child\")");
         SceneObject* target = scene.Find(d.path);
-        if (!target) return MakeError(d.location + ": no object at \"" + d.path + "\"");
+        if (!target) return MakeError(d.location + ": no object at " + Quoted(d.path));
         if (Status st = d.bind(*target); !st) return MakeError(d.location + ": " + st.message());
     }
     deferred_.clear();
@@ -332,7 +423,7 @@ Status FileReader::ReadFields(const TypeInfo& type, void* object, const json& j,
         if (it.key() == skip || (type.kind == TypeKind::Component && it.key() == "enabled")) continue;
         Scope s(*this, it.key());
         const FieldInfo* f = type.FindField(it.key());
-        if (!f) return Fail(type.name + " has no field \"" + it.key() + "\"");
+        if (!f) return Fail(type.name + " has no field " + Quoted(it.key()));
         if (Status st = f->read(object, it.value(), *this); !st) return st;
     }
     return {};
@@ -348,7 +439,7 @@ Status FileReader::ReadComponent(const json& j, SceneObject& object) {
     const TypeInfo* type = Types::Find(name);
     if (!type || type->kind != TypeKind::Component) {
         Scope s(*this, "$type");
-        return Fail("unknown component type \"" + name + "\"");
+        return Fail("unknown component type " + Quoted(name));
     }
     if (name == "Transform") {
         Scope s(*this, "$type");
@@ -356,7 +447,7 @@ Status FileReader::ReadComponent(const json& j, SceneObject& object) {
     }
     if (!type->create_component) {
         Scope s(*this, "$type");
-        return Fail("component type \"" + name + "\" cannot be created (it is abstract)");
+        return Fail("component type " + Quoted(name) + " cannot be created (it is abstract)");
     }
     Component& c = object.AddComponent(type->CreateComponent());
     if (j.contains("enabled")) {
@@ -390,7 +481,7 @@ Status FileReader::BuildObject(const json& j, Scene& scene, SceneObject* parent)
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys)) {
             Scope s(*this, it.key());
-            return Fail("an object has no field \"" + it.key() + "\"");
+            return Fail("an object has no field " + Quoted(it.key()));
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Internal to the content loader: reading one JSON file into objects, components and assets.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,7 +22,21 @@ namespace engine::content {
 Expected<nlohmann::json> ParseJson(std::string_view text, const std::string& origin);
 /// Where `text` first nests deeper than `limit` ("line L, column C"), or nothing.
 std::optional<std::string> NestedDeeperThan(std::string_view text, int limit);
-Expected<std::string> ReadTextFile(const std::filesystem::path& file);
+/// The largest content file (scene, template, data asset, build list) that is read: the size is
+/// checked on the opened file before anything is read, so a huge file costs no memory.
+inline constexpr std::uint64_t kMaxContentFileBytes = std::uint64_t{64} << 20;
+/// The text of a regular file no larger than `max_bytes`. `missing`, when given, tells whether the
+/// refusal is that there is no regular file to read at all (rather than a fault of the file).
+Expected<std::string> ReadTextFile(const std::filesystem::path& file,
+                                   std::uint64_t max_bytes = kMaxContentFileBytes, bool* missing = nullptr);
+
+/// How many bytes of an authored value a message quotes; a longer value is cut, with its length.
+inline constexpr std::size_t kQuotedValueBytes = 64;
+/// `value` for a message: whole when it is short, else its first bytes (never part of a character)
+/// followed by "...".
+std::string Shortened(std::string_view value);
+/// `value` in double quotes for a message: "value", or "first bytes..." (N bytes) when it is long.
+std::string Quoted(std::string_view value);
 
 /// A path inside a content folder: relative, parts split by '/', none of them empty, "." or "..",
 /// no '\\'. Resource paths and scene names are both written this way.

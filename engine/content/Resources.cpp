@@ -62,15 +62,18 @@ std::string Chain(const std::vector<Loading>& loading, std::size_t from, std::st
 
 Expected<json> ReadResource(std::string_view path, std::string& origin, LoadFault& fault) {
     fault = LoadFault::Reference;
-    if (!content::IsContentPath(path))
-        return MakeError("\"" + std::string(path) + "\" is not a resource path");
+    if (!content::IsContentPath(path)) return MakeError(content::Quoted(path) + " is not a resource path");
     const std::filesystem::path file = C().root / (std::string(path) + ".json");
     origin = file.string();
     if (Status inside = content::CheckInside(C().root, std::string(path) + ".json"); !inside)
-        return MakeError("\"" + std::string(path) + "\" is not a resource path (" + inside.message() + ")");
-    auto text = content::ReadTextFile(file);
-    if (!text) return MakeError("no resource \"" + std::string(path) + "\" (" + file.string() + ")");
+        return MakeError(content::Quoted(path) + " is not a resource path (" + inside.message() + ")");
+    bool missing = false;
+    auto text = content::ReadTextFile(file, content::kMaxContentFileBytes, &missing);
+    if (!text && missing)
+        return MakeError("no resource " + content::Quoted(path) + " (" + content::Shortened(file.string()) +
+                         ")");
     fault = LoadFault::File;
+    if (!text) return text.error();
     Cache& c = C();
     const int room = content::kMaxNestingAcrossFiles - c.nesting;
     if (room < content::kMaxNesting) {
@@ -197,8 +200,9 @@ Expected<Asset*> Resources::LoadAssetFile(std::string_view path, LoadFault& faul
     const std::string type_name = (*j)["$type"].get<std::string>();
     const TypeInfo* type = Types::Find(type_name);
     if (!type || type->kind != TypeKind::Asset)
-        return MakeError(origin + ": /$type: unknown data asset type \"" + type_name + "\"");
-    if (!type->create_asset) return MakeError(origin + ": /$type: \"" + type_name + "\" cannot be created");
+        return MakeError(origin + ": /$type: unknown data asset type " + content::Quoted(type_name));
+    if (!type->create_asset)
+        return MakeError(origin + ": /$type: " + content::Quoted(type_name) + " cannot be created");
 
     Cache& c = C();
     std::unique_ptr<Asset> owned = type->create_asset();

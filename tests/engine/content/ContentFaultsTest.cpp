@@ -16,9 +16,11 @@
 #include "TestTypes.h"
 #include "apps/demo/DemoComponents.h"
 #include "engine/content/ContentFiles.h"
+#include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
 #include "narrative/Registration.h"
 #include "narrative/flow/NarrativeTypes.h"
+#include "nrbf/Utf8.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ReadFile.h"
 
@@ -26,6 +28,7 @@ namespace content_test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -90,7 +93,7 @@ TEST_F(Library, LoadsWhenNothingIsWrong) {
 struct JsonFault {
     const char* what;
     const char* file;
-    const char* text;
+    std::string_view text;
     const char* message;  // after "<file>: "
     const char* used_at;  // where the scene uses the file, or nullptr for the scene and the build list
 };
@@ -118,8 +121,16 @@ TEST_F(Library, JsonFaultsAreRefusedWithTheirFileLineAndColumn) {
          "line 1, column 35: /id: a key appears twice in one object", "/objects/1/components/0/data"},
         {"syntax error in an asset", "Resources/Data/A.json", R"({"$type": "TestAsset", "id": })",
          "line 1, column 30: bad JSON: syntax error", "/objects/1/components/0/data"},
-        {"too deep in a template", "Resources/Templates/T.json", too_deep.c_str(),
+        {"too deep in a template", "Resources/Templates/T.json", too_deep,
          "line 1, column 129: nested more than 128 levels deep", "/objects/0/template"},
+        // The JSON library's lexer takes a NUL for the end of the text: what follows went unread.
+        {"NUL after the build list", "build.json", "{\"scenes\": [\"S\"]}\0, \"x\": 1"sv,
+         "line 1, column 18: bad JSON: a NUL byte", nullptr},
+        {"NUL inside a scene", "Scenes/S.json",
+         "{\"objects\": [\n  {\"name\": \"A\"}\0,\n  {\"name\": 3}]}"sv,
+         "line 2, column 16: bad JSON: a NUL byte", nullptr},
+        {"NUL in an asset", "Resources/Data/A.json", "{\"$type\": \"TestAsset\", \"id\": \"a\"}\n\0"sv,
+         "line 2, column 1: bad JSON: a NUL byte", "/objects/1/components/0/data"},
     };
     for (const JsonFault& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,6 +142,70 @@ TEST_F(Library, JsonFaultsAreRefusedWithTheirFileLineAndColumn) {
         if (c.used_at) {
             EXPECT_THAT(message, HasSubstr("; used by " + Path("Scenes/S.json") + " at " + c.used_at));
         }
+    }
+}
+
+// A 3 GB scene once took the runner down with it (a 1.2 GB one cost 2.5 GB of memory): a file is
+// measured, once opened, before anything of it is read.
+TEST_F(Library, FilesOverTheSizeLimitAreRefusedBeforeTheyAreRead) {
+    const std::string over = std::to_string(engine::content::kMaxContentFileBytes + 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"build.json", nullptr},
+        {"Scenes/S.json", nullptr},
+        {"Resources/Data/A.json", "/objects/1/components/0/data"},
+        {"Resources/Templates/T.json", "/objects/0/template"},
+    };
+    for (const auto& [file, used_at] : cases) {
+        SCOPED_TRACE(file);
+        WriteLibrary();
+        fs::resize_file(root_ / file, engine::content::kMaxContentFileBytes + 1);  // sparse: no disk
+        engine::Resources::UnloadAllForTests();
+        const std::string message = Load("S");
+        EXPECT_THAT(message, StartsWith(Path(file) + ": too large (" + over + " bytes; at most "));
+        if (used_at) {
+            EXPECT_THAT(message, HasSubstr("; used by " + Path("Scenes/S.json") + " at " + used_at));
+        }
+    }
+    // At the limit the file is read (and then refused for what it holds).
+    WriteLibrary();
+    Write("Scenes/S.json", "");
+    fs::resize_file(root_ / "Scenes/S.json", engine::content::kMaxContentFileBytes);
+    EXPECT_THAT(Load("S"), StartsWith(Path("Scenes/S.json") + ": line 1, column 1: bad JSON: a NUL byte"));
+}
+
+// A refusal once quoted a 100,000-character reference whole; long values are cut (never inside a
+// character), short ones stay whole.
+TEST_F(Library, LongValuesAreCutInRefusalsAndShortOnesKeptWhole) {
+    constexpr std::size_t kCut = engine::content::kQuotedValueBytes;
+    const std::string path = "/" + std::string(100000, 'x');
+    std::string accented = "a";  // then two bytes a character: one of the two cuts falls inside one
+    for (int i = 0; i < 50000; ++i)
+        accented += "\xc3\xa9";
+    const std::string at_limit = "/" + std::string(kCut - 1, 'y');
+    auto ref = [](const std::string& to) {
+        return R"({"objects": [{"components": [{"$type": "Probe", "other": {"ref": ")" + to + "\"}}]}]}";
+    };
+    const struct {
+        const char* what;
+        std::string scene;
+        std::string shown;  // what the refusal shows of the value
+    } cases[] = {
+        {"object reference", ref(path), "no object at \"" + path.substr(0, kCut) + "...\" (100001 bytes)"},
+        {"object path", ref(path.substr(1)),
+         ": \"" + path.substr(1, kCut) + "...\" (100000 bytes) is not an object path"},
+        {"template", R"({"objects": [{"template": "T/)" + path.substr(1) + "\"}]}",
+         "no resource \"T/" + path.substr(1, kCut - 2) + "...\" (100002 bytes)"},
+        {"component type", R"({"objects": [{"components": [{"$type": ")" + accented + "\"}]}]}",
+         "unknown component type \"" + accented.substr(0, kCut - 2)},
+        {"a value at the limit", ref(at_limit), "no object at \"" + at_limit + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("Scenes/S.json", c.scene);
+        const std::string message = Load("S");
+        EXPECT_THAT(message, HasSubstr(c.shown));
+        EXPECT_LT(message.size(), 500u);
+        EXPECT_TRUE(nrbf::detail::IsValidUtf8(message));
     }
 }
 

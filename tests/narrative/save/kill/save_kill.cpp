@@ -1,10 +1,13 @@
-// Kills a process that saves a large record over and over, at random moments, and checks after each
-// kill what a player would find at the next start: the save file holds exactly the old or the new
-// record, the last-save setting names a whole file, an earlier save of another name still loads, and
-// no temporary file outlives the next save or listing.
+// Kills a process that saves a large record, at random moments, and checks after each kill what a
+// player would find at the next start: the save file holds exactly the old or the new record, the
+// last-save setting names a whole file, an earlier save of another name still loads, and no temporary
+// file outlives the next save or listing.
 //
-//   save_kill [--kills N] [--folder DIR] [--seed S]     (the checker; prints its figures)
-//   save_kill --worker DIR                              (the saving process it starts and kills)
+// The writer is the game (a process that saves over and over through its save path) or the save-file
+// tool (one `yw-save write` at a time, each killed at a random moment of its run or let finish).
+//
+//   save_kill [--kills N] [--folder DIR] [--seed S] [--writer game|tool]   (the checker; its figures)
+//   save_kill --worker DIR                              (the game's saving process it starts and kills)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,10 +16,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -27,6 +33,7 @@
 #include "engine/storage/FileIO.h"
 #include "engine/storage/Settings.h"
 #include "narrative/save/SaveFormat.h"
+#include "narrative/save/SaveJson.h"
 #include "narrative/save/SaveSystem.h"
 #include "narrative/state/NarrativeData.h"
 
@@ -80,6 +87,50 @@ int Worker(const fs::path& folder) {
     }
 }
 
+// The tool's writer: `yw-save write` of generation `gen`, from its JSON in `input`.
+struct ToolWriter {
+    fs::path input;
+
+    fs::path WriteInput(int gen) const {
+        NarrativeData d(kSlot);
+        Fill(d, gen);
+        const fs::path json = input / ("gen" + std::to_string(gen) + ".json");
+        std::ofstream(json) << Yarnwick::SaveToJson(d).dump();
+        return json;
+    }
+    // Starts the tool; -1 on failure.
+    static pid_t Start(const fs::path& json) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(YW_SAVE_TOOL, "yw-save", "write", json.c_str(), SaveSystem::FilePath(kSlot).c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    }
+    // How long one whole write takes (the longest of three), in microseconds; 0 when one fails.
+    long Measure(int& gen) const {
+        long longest = 0;
+        for (int i = 0; i < 3; ++i) {
+            const fs::path json = WriteInput(++gen);
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t pid = Start(json);
+            int status = 0;
+            if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+                WEXITSTATUS(status) != 0)
+                return 0;
+            const auto took = std::chrono::steady_clock::now() - start;
+            longest =
+                std::max<long>(longest, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+            fs::remove(json);
+        }
+        return longest;
+    }
+};
+
 struct Figures {
     int kills = 0, old_file = 0, new_file = 0, torn = 0, lost = 0;
     int temporaries_seen = 0, temporaries_left = 0, last_save_whole = 0, saves_done = 0;
@@ -130,7 +181,7 @@ int LastReported(int out, int known) {
     return begin == std::string::npos ? known : std::atoi(text.c_str() + begin + 6);
 }
 
-int Check(const fs::path& folder, int kills, unsigned seed) {
+int Check(const fs::path& folder, int kills, unsigned seed, bool tool) {
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder);
@@ -147,16 +198,33 @@ int Check(const fs::path& folder, int kills, unsigned seed) {
         engine::Settings::Close();
     }
     std::mt19937 random(seed);
-    // Most kills land inside a save (a save takes a few milliseconds to tens of them, with its
-    // flush to the disk); some land while the worker starts or loads.
-    std::uniform_int_distribution<int> delay_us(0, 80000);
-    Figures f;
     int known = 0;
+    // Most kills land inside a save (a save takes a few milliseconds to tens of them, with its
+    // flush to the disk); some land while the worker starts or loads. The tool's kills spread over
+    // its whole run (reading its input included) and a little after, so that some writes finish.
+    int max_delay_us = 80000;
+    ToolWriter writer{folder / "input"};
+    if (tool) {
+        fs::create_directories(writer.input);
+        const long whole_write_us = writer.Measure(known);
+        if (whole_write_us <= 0) {
+            std::fprintf(stderr, "save kill test: %s write does not run\n", YW_SAVE_TOOL);
+            return 2;
+        }
+        max_delay_us = static_cast<int>(whole_write_us * 5 / 4);
+        std::printf(
+            "save kill test: the tool writes the record in %.1f ms; kills within %.1f ms of its start\n",
+            whole_write_us / 1000.0, max_delay_us / 1000.0);
+        std::fflush(stdout);
+    }
+    std::uniform_int_distribution<int> delay_us(0, max_delay_us);
+    Figures f;
     std::set<std::string> left_by_last_kill;
     for (int k = 0; k < kills; ++k) {
         const int known_before = known;
         int out = -1;
-        const pid_t pid = StartWorker(folder, out);
+        const fs::path json = tool ? writer.WriteInput(known + 1) : fs::path();
+        const pid_t pid = tool ? ToolWriter::Start(json) : StartWorker(folder, out);
         if (pid < 0) return 2;
         const int wait_us = delay_us(random);
         const timespec pause{wait_us / 1000000, (wait_us % 1000000) * 1000L};
@@ -165,7 +233,10 @@ int Check(const fs::path& folder, int kills, unsigned seed) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         ++f.kills;
-        const int reported = LastReported(out, known);
+        // The tool saved when it ended of itself, with success; the game's worker says what it saved.
+        const bool tool_saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const int reported = tool ? known + (tool_saved ? 1 : 0) : LastReported(out, known);
+        if (tool) fs::remove(json);
         if (reported > known) f.saves_done += reported - known;
 
         // The file is the record the worker last finished, or the one it was writing: whole.
@@ -226,11 +297,12 @@ int Check(const fs::path& folder, int kills, unsigned seed) {
     SaveSystem::GetAllSave();
     f.temporaries_left += static_cast<int>(Temporaries(folder).size());
     std::printf(
-        "save kill test: %d kills during %d completed saves; the file held the old record %d times and the "
+        "save kill test (%s): %d kills during %d completed saves; the file held the old record %d times and "
+        "the "
         "new one %d times; torn %d, lost %d; the last save named a whole file %d of %d times; temporary "
         "files seen after a kill %d, left after the next save or listing %d\n",
-        f.kills, f.saves_done, f.old_file, f.new_file, f.torn, f.lost, f.last_save_whole, f.kills,
-        f.temporaries_seen, f.temporaries_left);
+        tool ? "yw-save write" : "the game's save", f.kills, f.saves_done, f.old_file, f.new_file, f.torn,
+        f.lost, f.last_save_whole, f.kills, f.temporaries_seen, f.temporaries_left);
     fs::remove_all(folder, ec);
     const bool ok = f.torn == 0 && f.lost == 0 && f.temporaries_left == 0;
     std::printf("%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
@@ -244,6 +316,7 @@ int main(int argc, char** argv) {
     int kills = 1000;
     unsigned seed = std::random_device{}();
     fs::path folder;
+    bool tool = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--kills")
@@ -252,8 +325,12 @@ int main(int argc, char** argv) {
             seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
         else if (flag == "--folder")
             folder = argv[i + 1];
+        else if (flag == "--writer" &&
+                 (std::strcmp(argv[i + 1], "game") == 0 || std::strcmp(argv[i + 1], "tool") == 0))
+            tool = std::strcmp(argv[i + 1], "tool") == 0;
         else {
-            std::fprintf(stderr, "usage: save_kill [--kills N] [--folder DIR] [--seed S]\n");
+            std::fprintf(stderr,
+                         "usage: save_kill [--kills N] [--folder DIR] [--seed S] [--writer game|tool]\n");
             return 2;
         }
     }
@@ -264,5 +341,5 @@ int main(int argc, char** argv) {
     }
     std::printf("save kill test: seed %u, folder %s\n", seed, folder.c_str());
     std::fflush(stdout);
-    return Check(folder, kills, seed);
+    return Check(folder, kills, seed, tool);
 }
