@@ -69,6 +69,7 @@ public:
     bool started() const { return started_; }
 
     // The frame phases, in the order the frame loop calls them.
+    /// Start of the components waiting when it is called; those its calls make wait for the next.
     void RunFirstFrames();
     void RunFixedUpdates() { RunPhase(1); }
     void RunUpdates() { RunPhase(0); }
