@@ -19,6 +19,7 @@ Scene::Scene(std::string name) : name_(std::move(name)), root_(std::make_unique<
 Scene::~Scene() {
     // Everything is switched off first (OnDisable), then destroyed (OnDestroy), as at the end of a
     // frame, so registries that components keep are emptied in the usual way.
+    closing_ = true;
     root_->SetActiveInHierarchyRecursive(false);
     while (!root_->children_.empty())
         DestroyNow(*root_->children_.back());

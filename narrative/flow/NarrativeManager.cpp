@@ -154,7 +154,8 @@ private:
 }  // namespace
 
 void NarrativeManager::StartEvent(NarrativeEvent* event) {
-    if (!event || event == current_event.get()) return;
+    // An event being destroyed is not started again by the listeners of its end.
+    if (!event || event == current_event.get() || event->destroying()) return;
     // Checked before anything changes, so that the event started last keeps running.
     if (start_depth_ >= kMaxStartDepth) return;
     DepthScope depth(start_depth_);
