@@ -424,6 +424,17 @@ private:
         return m;
     }
 
+    // A spawner of one of the templates, making one copy: a copy that spawns copies of itself then
+    // adds one a frame. (More than one copy each would double them every frame.)
+    json Spawner() {
+        return {
+            {"$type", "Spawner"},
+            {"prefab",
+             {{"template", "Templates/" + std::to_string(in_.ConsumeIntegralInRange(0, templates_ - 1))}}},
+            {"count", 1},
+            {"interval", Seconds()}};
+    }
+
     json Choice() {
         json c = {{"$type", "DialogueChoice"}, {"text", Text()}};
         if (in_.ConsumeBool()) c["go_to"] = AnEvent();
@@ -702,10 +713,11 @@ std::vector<BundleFile> StoryBuilder::Assets() {
                                                 ? json{{"$type", "CustomEffect"}}
                                                 : json{{"$type", "NoteEffect"}, {"text", Text()}});
     add("Sounds/0", {{"$type", "AudioClip"}, {"file", Id()}});
-    // Templates that effects spawn: an actor, an event that plays at once, or a plain object.
+    // Templates that effects spawn: an actor, an event that plays at once, a spawner of a template
+    // (perhaps its own), or a plain object.
     for (int i = 0; i < templates_; ++i) {
         json root = {{"name", "T" + std::to_string(i)}};
-        switch (in_.ConsumeIntegralInRange(0, 2)) {
+        switch (in_.ConsumeIntegralInRange(0, 3)) {
             case 0:
                 root["components"] = json::array({{{"$type", "Actor"}, {"data", ActorAsset()}}});
                 break;
@@ -717,6 +729,9 @@ std::vector<BundleFile> StoryBuilder::Assets() {
                                                  {"components", json::array({{{"$type", "DialogueMessage"},
                                                                               {"text", Text()},
                                                                               {"duration", Seconds()}}})}}});
+                break;
+            case 2:
+                root["components"] = json::array({Spawner()});
                 break;
             default:
                 if (Chance(2))
@@ -738,7 +753,12 @@ std::vector<BundleFile> StoryBuilder::Assets() {
                                                                              {"actor", ActorAsset()},
                                                                              {"text", Text()},
                                                                              {"duration", Seconds()}}})}}})}};
-        if (Chance(3))
+        // Either an actor of its own or a spawner (perhaps of a template holding the actor that copies
+        // this dialogue), never both: a copy then leads to one spawner at most, so the copies grow
+        // with the frames played, not as a power of them.
+        if (templates_ > 0 && Chance(4))
+            root["components"].push_back(Spawner());
+        else if (Chance(3))
             root["children"].push_back(
                 {{"name", "Who"},
                  {"components", json::array({{{"$type", "Actor"}, {"data", ActorAsset()}}})}});

@@ -1,10 +1,11 @@
 #pragma once
 // The frame loop and the running scene. One Runtime exists while the game (or a test) runs.
 //
-// One frame: the first-frame steps of components that have not had one → physics steps (each: the
-// components' physics step, then the step hooks such as the physics simulation and its trigger
-// contacts) → frame updates → timed routines and delayed calls that are due → late updates →
-// end-of-frame destroys → a requested scene load.
+// One frame: the first-frame steps of components that were waiting for one when the frame began
+// (those that these steps make wait for the next frame) → physics steps (each: the components'
+// physics step, then the step hooks such as the physics simulation and its trigger contacts) → frame
+// updates → timed routines and delayed calls that are due → late updates → end-of-frame destroys → a
+// requested scene load.
 #include <functional>
 #include <memory>
 #include <string>

@@ -19,6 +19,7 @@ Scene::Scene(std::string name) : name_(std::move(name)), root_(std::make_unique<
 Scene::~Scene() {
     // Everything is switched off first (OnDisable), then destroyed (OnDestroy), as at the end of a
     // frame, so registries that components keep are emptied in the usual way.
+    closing_ = true;
     root_->SetActiveInHierarchyRecursive(false);
     while (!root_->children_.empty())
         DestroyNow(*root_->children_.back());
@@ -375,8 +376,11 @@ void Scene::CompactPhases() {
 }
 
 void Scene::RunFirstFrames() {
-    // Components that become live during this pass get their first frame in it too.
-    for (std::size_t i = 0; i < first_frame_.size(); ++i) {
+    // Only the components waiting when the frame began start now. One that a Start makes (or
+    // switches on) waits for the next frame: a spawner that copies its own template, started in
+    // the pass that made the copy, would keep the first frame from ever ending.
+    const std::size_t due = first_frame_.size();
+    for (std::size_t i = 0; i < due; ++i) {
         Component* c = first_frame_[i];
         if (!c) continue;
         first_frame_[i] = nullptr;
@@ -385,7 +389,15 @@ void Scene::RunFirstFrames() {
         c->Start();
         if (c->live_) AddToPhases(*c);
     }
-    first_frame_.clear();
+    // The newcomers move to the front, in the order they joined, with their slots.
+    std::size_t kept = 0;
+    for (std::size_t i = due; i < first_frame_.size(); ++i) {
+        Component* c = first_frame_[i];
+        if (!c) continue;
+        c->start_slot_ = static_cast<std::int32_t>(kept);
+        first_frame_[kept++] = c;
+    }
+    first_frame_.resize(kept);
 }
 
 void Scene::RunPhase(int phase) {

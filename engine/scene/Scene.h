@@ -67,8 +67,11 @@ public:
     /// created at once. The frame loop calls it when the scene becomes the running one.
     void Start();
     bool started() const { return started_; }
+    /// The scene is being closed: its objects are going, every one of them, with their OnDestroy.
+    bool closing() const { return closing_; }
 
     // The frame phases, in the order the frame loop calls them.
+    /// Start of the components waiting when it is called; those its calls make wait for the next.
     void RunFirstFrames();
     void RunFixedUpdates() { RunPhase(1); }
     void RunUpdates() { RunPhase(0); }
@@ -117,6 +120,7 @@ private:
     std::string name_;
     int build_index_ = -1;
     bool started_ = false;
+    bool closing_ = false;
     std::unique_ptr<SceneObject> root_;
     std::vector<Component*> phases_[3];
     int holes_[3] = {0, 0, 0};

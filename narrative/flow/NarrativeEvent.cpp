@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/scene/Scene.h"
 #include "narrative/conditions/NarrativeCondition.h"
 #include "narrative/dialogue/DialogueChoice.h"
 #include "narrative/dialogue/DialogueMessage.h"
@@ -158,6 +159,13 @@ void NarrativeEvent::BuildLines() {
 
 void NarrativeEvent::OnDestroy() {
     event_list.Remove(event_slot_);
+    // Running, it ends as a stop would while its object (and the listeners of its onEnd, which
+    // AfterEvent events put there) still exists: a listener that hides the dialogue on the end
+    // hears of it. A scene that closes, or a manager that goes with the event, takes the listeners
+    // with it, so nobody is told then.
+    NarrativeManager* m = NarrativeManager::Get();
+    const engine::Scene* scene = object().scene();
+    if (m && m->GetCurrent() == this && !m->destroying() && scene && !scene->closing()) m->StopEvent();
 }
 
 void NarrativeEvent::Start() {

@@ -140,7 +140,7 @@ void NarrativeManager::AddToTriggerList(NarrativeEvent* event) {
 }
 
 namespace {
-// Counts one StartEvent call for as long as it runs.
+// Counts one StartEvent or StopEvent call for as long as it runs.
 class DepthScope {
 public:
     explicit DepthScope(int& depth) : depth_(depth) { ++depth_; }
@@ -154,11 +154,12 @@ private:
 }  // namespace
 
 void NarrativeManager::StartEvent(NarrativeEvent* event) {
-    if (!event || event == current_event.get()) return;
+    // An event being destroyed is not started again by the listeners of its end.
+    if (!event || event == current_event.get() || event->destroying()) return;
     // Checked before anything changes, so that the event started last keeps running.
     if (start_depth_ >= kMaxStartDepth) return;
     DepthScope depth(start_depth_);
-    StopEvent();
+    EndRunningEvent();
     // A listener of the end just announced started an event of its own: that start stands.
     if (IsRunning()) return;
     event_timer = 0;
@@ -186,6 +187,14 @@ void NarrativeManager::StartEvent(NarrativeEvent* event) {
 }
 
 void NarrativeManager::StopEvent() {
+    // Each nested stop has ended the event a listener had just started again, so the deepest one
+    // leaves it running rather than the stack overflowing.
+    if (stop_depth_ >= kMaxStopDepth) return;
+    DepthScope depth(stop_depth_);
+    EndRunningEvent();
+}
+
+void NarrativeManager::EndRunningEvent() {
     // The event this stop ends, as it was when the stop began.
     const engine::Ref<NarrativeEvent> stopping = current_event;
     const bool running = current_event.was_set();

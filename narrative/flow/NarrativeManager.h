@@ -86,6 +86,11 @@ public:
     /// once, whose effects start another, and so on; a start nested deeper than this is ignored, so
     /// a cycle of events starting each other ends within one frame with the last one started running.
     static constexpr int kMaxStartDepth = 16;
+    /// How deep StopEvent may nest: a listener of an event's end may start it again and stop it
+    /// again, whose end does the same, and so on; a stop called while this many stops are under way
+    /// is ignored, so such a story leaves the event it started last running and the frame ends.
+    /// The stop that StartEvent makes of the running event counts among the starts, not here.
+    static constexpr int kMaxStopDepth = 8;
 
     void AddToTriggerList(NarrativeEvent* event);
     void ClearGroup(const NarrativeGroup* group);
@@ -95,7 +100,7 @@ public:
     void StartEvent(NarrativeEvent* event);
     /// Ends the running event. Safe to call from any of the callbacks it raises: when a listener of
     /// the closing message ends the event (or starts another), this stop leaves the flow as that
-    /// listener left it.
+    /// listener left it. Ignored when nested more than kMaxStopDepth deep in other stops.
     void StopEvent();
     void StartEventLine(NarrativeEventLine* line);
     void StopEventLine();
@@ -132,9 +137,13 @@ public:
 private:
     NarrativeEvent* GetPriorityTriggerList();
     void UpdateAutoQuests();
+    // What StopEvent does once its depth is counted.
+    void EndRunningEvent();
 
     // StartEvent calls under way, one inside another.
     int start_depth_ = 0;
+    // StopEvent calls under way, one inside another.
+    int stop_depth_ = 0;
     // Counts the starts of events and lines, so that a start that returns from the effects it ran
     // can tell whether another start happened inside them (even of the same event).
     unsigned start_serial_ = 0;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,69 @@ TEST_F(LifecycleTest, ObjectCreatedDuringAFrameIsCreatedAtOnceAndStartsNextFrame
     Entries next = TakeJournal();
     EXPECT_THAT(Of(next, "New"), ElementsAre("New.Start", "New.FixedUpdate", "New.Update", "New.LateUpdate"));
     EXPECT_LT(FirstOf(next, "Start"), FirstOf(next, "FixedUpdate"));
+}
+
+// A component whose Start makes another of its kind (a spawner copying its own template) would,
+// started in the pass that made it, never let the first frame end: each frame makes one, no more.
+TEST_F(LifecycleTest, ComponentMadeByAStartStartsAtTheStartOfTheNextFrame) {
+    Scene& scene = RunEmpty();
+    int made = 0;
+    std::function<void(Probe&, std::string_view)> copy_self = [&](Probe& self, std::string_view hook) {
+        if (hook != "Start" || made >= 50) return;  // the bound keeps a broken engine from running away
+        ++made;
+        Probe& next = AddProbe(*self.scene(), "Gen" + std::to_string(made));
+        next.on_hook = copy_self;
+    };
+    AddProbe(scene, "Gen0").on_hook = copy_self;
+    TakeJournal();
+
+    runtime_.Frame(0.02f);
+    EXPECT_EQ(made, 1);
+    EXPECT_THAT(Of(TakeJournal(), "Gen1"), ElementsAre("Gen1.Awake", "Gen1.OnEnable"))
+        << "created inside the Start that made it, and nothing more in that frame";
+
+    runtime_.Frame(0.02f);
+    Entries next = TakeJournal();
+    EXPECT_EQ(made, 2);
+    EXPECT_THAT(Of(next, "Gen1"),
+                ElementsAre("Gen1.Start", "Gen1.FixedUpdate", "Gen1.Update", "Gen1.LateUpdate"));
+    EXPECT_EQ(FirstOf(next, "Start"), 0) << "its Start opens the frame, before every physics step";
+    EXPECT_THAT(Of(next, "Gen2"), ElementsAre("Gen2.Awake", "Gen2.OnEnable"));
+
+    Frames(8, 0.02f);
+    EXPECT_EQ(made, 10) << "one a frame";
+    EXPECT_EQ(scene.roots().size(), 11u);
+}
+
+// Components that wait for the next frame keep their place in the queue: one switched off before
+// that frame does not start, one destroyed is forgotten, the others start in the order they joined.
+TEST_F(LifecycleTest, ComponentsQueuedByAStartKeepTheirTurnThroughSwitchesAndDestroys) {
+    Scene& scene = RunEmpty();
+    Probe& maker = AddProbe(scene, "Maker");
+    maker.on_hook = [](Probe& self, std::string_view hook) {
+        if (hook != "Start") return;
+        for (const char* name : {"A", "B", "C", "D"})
+            AddProbe(*self.scene(), name);
+        self.scene()->Find("B")->GetComponent<Probe>()->SetEnabled(false);
+        self.scene()->Destroy(*self.scene()->Find("C"));
+    };
+    runtime_.Frame(0.02f);
+    TakeJournal();
+
+    runtime_.Frame(0.02f);
+    Entries next = TakeJournal();
+    EXPECT_THAT(Of(next, "A"), ElementsAre("A.Start", "A.FixedUpdate", "A.Update", "A.LateUpdate"));
+    EXPECT_THAT(Of(next, "B"), IsEmpty());
+    EXPECT_THAT(Of(next, "C"), IsEmpty()) << "destroyed at the end of the frame it was made in";
+    Entries starts;
+    std::copy_if(next.begin(), next.end(), std::back_inserter(starts),
+                 [](const std::string& e) { return e.ends_with(".Start"); });
+    EXPECT_THAT(starts, ElementsAre("A.Start", "D.Start"));
+
+    scene.Find("B")->GetComponent<Probe>()->SetEnabled(true);
+    runtime_.Frame(0.02f);
+    EXPECT_THAT(Of(TakeJournal(), "B"),
+                ElementsAre("B.OnEnable", "B.Start", "B.FixedUpdate", "B.Update", "B.LateUpdate"));
 }
 
 TEST_F(LifecycleTest, ComponentAddedToAnActiveObjectIsCreatedAtOnce) {

@@ -199,7 +199,7 @@ TEST_F(EffectTest, ACycleThroughChoicesHopsOncePerFrameWithoutNesting) {
     EXPECT_EQ(Event("/A")->GetTriggerCount() + Event("/B")->GetTriggerCount(), 43);
 }
 
-TEST_F(EffectTest, AnEventThatDestroysItsOwnObjectIsDroppedAndTheNextEventRuns) {
+TEST_F(EffectTest, AnEventThatDestroysItsOwnObjectEndsAndTheNextEventRuns) {
     Load(kManager + R"(,
         { "name": "Ev", "components": [ { "$type": "NarrativeEvent", "trigger_type": "AtStart" } ],
           "children": [
@@ -211,16 +211,17 @@ TEST_F(EffectTest, AnEventThatDestroysItsOwnObjectIsDroppedAndTheNextEventRuns) 
          EventObject("Next", "AtStart", {}, "next"));
     run->StepFrames(2);  // the line runs its effect and shows its message; the frame's end destroys Ev
     EXPECT_EQ(Object("/Ev"), nullptr);
-    run->Step();  // the manager finds its event gone and drops it, with no callback to a dead event
+    // Ended as it went, with its callbacks: its other lines never play.
     EXPECT_FALSE(manager->IsRunning());
     EXPECT_EQ(manager->GetCurrentLine(), nullptr);
     EXPECT_EQ(manager->GetCurrentMessage(), nullptr);
     EXPECT_TRUE(manager->event_line_queue.empty());
-    run->StepFrames(3);
+    run->StepFrames(2);
     EXPECT_EQ(manager->GetCurrent(), Event("/Next"));
     EXPECT_THAT(Take(),
                 ElementsAre("t=0.250 onEventStart /Ev", "t=0.500 onDialogueMessageStart keeper \"bye\"",
-                            "t=1.000 onEventStart /Next", "t=1.250 onDialogueMessageStart keeper \"next\""));
+                            "t=0.500 onDialogueMessageEnd keeper \"bye\"", "t=0.500 onEventEnd /Ev",
+                            "t=0.750 onEventStart /Next", "t=1.000 onDialogueMessageStart keeper \"next\""));
 }
 
 }  // namespace

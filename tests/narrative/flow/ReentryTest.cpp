@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/narrative/support/FlowFixture.h"
 
@@ -113,6 +114,35 @@ TEST_F(ReentryTest, EventStartedAsAMessageClosesKeepsItsStateWhateverStopClosedI
                                 "t=1.250 onDialogueMessageStart keeper \"b two\"",
                                 "t=1.250 onDialogueMessageEnd keeper \"b two\"", "t=1.750 onEventEnd /B"));
     }
+}
+
+TEST_F(ReentryTest, EventWhoseEndStartsAndStopsItAgainEndsAFewTimesAFrame) {
+    // Once a stack overflow: each start returned before the next stop, so only the stops nested.
+    Load(kManager + "," + kPlayer + R"(,
+    { "name": "Loop", "components": [ { "$type": "NarrativeEvent", "trigger_type": "Manual", "trigger_limit": 0,
+        "onEnd": [ )" +
+         Bind("StartEvent", R"([ { "ref": "/Loop" } ])") + "," + Bind("StopEvent") + " ] } ] }");
+    NarrativeEvent* loop = Event("/Loop");
+    loop->Trigger();
+    run->Step();
+    EXPECT_THAT(Take(), ElementsAre("t=0.250 onEventStart /Loop"));
+
+    // With no lines it ends in the next frame: that stop and the nested ones each end the event
+    // that the end before started again; the deepest start is left running.
+    std::vector<std::string> expected;
+    for (int k = 0; k < NarrativeManager::kMaxStopDepth; ++k) {
+        expected.push_back("t=0.500 onEventEnd /Loop");
+        expected.push_back("t=0.500 onEventStart /Loop");
+    }
+    run->Step();
+    EXPECT_EQ(Take(), expected);
+    EXPECT_EQ(manager->GetCurrent(), loop);
+    EXPECT_EQ(loop->GetTriggerCount(), 1 + NarrativeManager::kMaxStopDepth);
+
+    // And so on, the same number of times in every frame.
+    run->Step();
+    EXPECT_EQ(Take().size(), expected.size());
+    EXPECT_EQ(manager->GetCurrent(), loop);
 }
 
 // "Ask" puts a question whose choice's onSelect is bound to `on_select`; its go_to is `go_to`.

@@ -68,13 +68,13 @@ TEST_F(RobustnessTest, EventDestroyedOnTheTriggerListIsDropped) {
     EXPECT_THAT(Take(), ElementsAre("t=0.250 onEventStart /B"));
 }
 
-TEST_F(RobustnessTest, RunningEventDestroyedMidMessageEndsSilentlyAndTheNextOneRuns) {
+TEST_F(RobustnessTest, RunningEventDestroyedMidMessageEndsAndTheNextOnesRun) {
     Load(kStory);
     Event("/A")->Trigger(Find<Actor>("/Keeper"));
     run->StepFrames(2);
     ASSERT_NE(manager->GetCurrentMessage(), nullptr);
     Event("/B")->Trigger();
-    DestroyNow("/A");  // its lines, messages and the Follow subscription's source go with it
+    DestroyNow("/A");  // ends it, its message first, and Follow hears of it; then its lines go with it
     EXPECT_EQ(manager->GetCurrent(), nullptr);
     EXPECT_EQ(manager->GetCurrentLine(), nullptr);
     EXPECT_EQ(manager->GetCurrentMessage(), nullptr);
@@ -84,10 +84,65 @@ TEST_F(RobustnessTest, RunningEventDestroyedMidMessageEndsSilentlyAndTheNextOneR
     EXPECT_FALSE(manager->IsRunning());
     EXPECT_THAT(Take(),
                 ElementsAre("t=0.250 onEventStart /A", "t=0.500 onDialogueMessageStart keeper \"a one\"",
-                            "t=1.000 onEventStart /B", "t=1.250 onDialogueMessageStart keeper \"b one\"",
-                            "t=1.250 onDialogueMessageEnd keeper \"b one\"",
-                            "t=1.750 onDialogueMessageStart keeper \"b two\"",
-                            "t=1.750 onDialogueMessageEnd keeper \"b two\"", "t=2.250 onEventEnd /B"));
+                            "t=0.500 onDialogueMessageEnd keeper \"a one\"", "t=0.500 onEventEnd /A",
+                            "t=0.750 onEventStart /B", "t=1.000 onDialogueMessageStart keeper \"b one\"",
+                            "t=1.000 onDialogueMessageEnd keeper \"b one\"",
+                            "t=1.500 onDialogueMessageStart keeper \"b two\"",
+                            "t=1.500 onDialogueMessageEnd keeper \"b two\"", "t=2.000 onEventEnd /B",
+                            "t=2.250 onEventStart /Follow", "t=2.500 onEventEnd /Follow"));
+}
+
+// The dialogue panel hides on onEventEnd and AfterEvent events hang on the event's own onEnd, so an
+// event that destroys its own object still ends as a stop would, while that object exists.
+TEST_F(RobustnessTest, RunningEventWhoseObjectIsDestroyedEndsAsAStopWould) {
+    Load(kManager + "," + kPlayer + R"(,
+    { "name": "E", "components": [ { "$type": "NarrativeEvent", "trigger_type": "Manual" } ], "children": [
+        { "name": "Bye", "components": [
+            { "$type": "NarrativeEffect", "type": "Destroy", "value_object": { "ref": "/E" } },
+            { "$type": "DialogueMessage", "actor": { "asset": "Actors/keeper" }, "text": "bye" } ] },
+        )" +
+         Say("Never", "never") +
+         R"( ] },
+    { "name": "Follow", "components": [ { "$type": "NarrativeEvent", "trigger_type": "AfterEvent",
+                                          "trigger_target": { "ref": "/E" } } ] })");
+    std::vector<std::string> heard;
+    const engine::Connection message_end = manager->onDialogueMessageEnd.Connect(
+        [&](NarrativeEventLine*, DialogueMessage*) { heard.push_back("message end"); });
+    const engine::Connection event_end = manager->onEventEnd.Connect([&](NarrativeEvent* e) {
+        heard.push_back("manager's end of " + e->object().name() + (manager->IsRunning() ? ", running" : "") +
+                        (manager->GetCurrentLine() ? ", a line" : "") +
+                        (manager->event_line_queue.empty() ? "" : ", lines queued") +
+                        (Object("/E") ? "" : ", object gone"));
+    });
+    const engine::Connection own_end = Event("/E")->onEnd.Connect([&] {
+        heard.push_back(std::string("event's own end") +
+                        (NarrativeManager::IsReady() ? ", manager ready" : ""));
+    });
+    Event("/E")->Trigger();
+    run->StepFrames(2);  // the line asks for the destroy and shows its message; the frame's end destroys
+    EXPECT_EQ(Object("/E"), nullptr);
+    EXPECT_THAT(heard, ElementsAre("message end", "manager's end of E", "event's own end, manager ready"));
+    EXPECT_FALSE(manager->IsRunning());
+    EXPECT_EQ(manager->GetCurrentMessage(), nullptr);
+    EXPECT_TRUE(manager->event_line_queue.empty());
+    run->StepFrames(2);
+    EXPECT_THAT(Take(),
+                ElementsAre("t=0.250 onEventStart /E", "t=0.500 onDialogueMessageStart keeper \"bye\"",
+                            "t=0.500 onDialogueMessageEnd keeper \"bye\"", "t=0.500 onEventEnd /E",
+                            "t=0.750 onEventStart /Follow", "t=1.000 onEventEnd /Follow"));
+}
+
+// A scene that closes takes its running event with it and tells nobody: every listener goes too.
+TEST_F(RobustnessTest, RunningEventGoesSilentlyWithItsScene) {
+    Load(kStory);
+    Event("/A")->Trigger();
+    run->StepFrames(2);
+    Take();
+    int ended = 0;
+    const engine::Connection event_end = manager->onEventEnd.Connect([&](NarrativeEvent*) { ++ended; });
+    run.reset();
+    EXPECT_EQ(ended, 0);
+    EXPECT_THAT(Take(), IsEmpty());
 }
 
 TEST_F(RobustnessTest, LineObjectsDestroyedWhileCurrentOrQueuedAreSkipped) {
@@ -112,7 +167,7 @@ TEST_F(RobustnessTest, LineObjectsDestroyedWhileCurrentOrQueuedAreSkipped) {
                             "t=0.750 onDialogueMessageEnd keeper \"b two\"", "t=1.250 onEventEnd /B"));
 }
 
-TEST_F(RobustnessTest, EventDestroyedByItsOwnListenersDuringTheFrameIsDroppedAtTheNextOne) {
+TEST_F(RobustnessTest, EventDestroyedByItsOwnListenersEndsAtTheEndOfTheFrame) {
     Load(kStory);
     const engine::Connection manager_dialogue_message_start = manager->onDialogueMessageStart.Connect(
         [&](NarrativeEventLine*, DialogueMessage*) { engine::Destroy(Object("/A")); });
@@ -128,7 +183,9 @@ TEST_F(RobustnessTest, EventDestroyedByItsOwnListenersDuringTheFrameIsDroppedAtT
     EXPECT_FALSE(manager->IsRunning());
     EXPECT_THAT(Take(),
                 ElementsAre("t=0.250 onEventStart /A", "t=0.500 onDialogueMessageStart keeper \"a one\"",
-                            "t=1.250 onEventStart /B"));
+                            "t=0.500 onDialogueMessageEnd keeper \"a one\"", "t=0.500 onEventEnd /A",
+                            "t=0.750 onEventStart /Follow", "t=1.000 onEventEnd /Follow",
+                            "t=1.250 onEventStart /B", "t=1.250 onEventEnd /B"));
 }
 
 TEST_F(RobustnessTest, DestroyedActorsAndSubscribersLeaveTheFlowAlone) {
@@ -219,11 +276,13 @@ TEST_F(RobustnessTest, PausingEventDestroyedWhileRunningStillLetsGameplayGo) {
     run->StepFrames(2);
     ASSERT_TRUE(manager->is_paused);
     DestroyNow("/P");
-    run->StepFrames(2);  // dropped in the next frame, unpaused in the one after (0.25 > 0.1)
+    EXPECT_TRUE(manager->should_unpause);
+    run->Step();  // ended as it went, unpaused in the next frame (0.25 > 0.1)
     EXPECT_FALSE(manager->is_paused);
-    EXPECT_THAT(Take(),
-                ElementsAre("t=0.250 onEventStart /P", "t=0.250 onPauseGameplay",
-                            "t=0.500 onDialogueMessageStart keeper \"hold\"", "t=1.000 onUnpauseGameplay"));
+    EXPECT_THAT(Take(), ElementsAre("t=0.250 onEventStart /P", "t=0.250 onPauseGameplay",
+                                    "t=0.500 onDialogueMessageStart keeper \"hold\"",
+                                    "t=0.500 onDialogueMessageEnd keeper \"hold\"", "t=0.500 onEventEnd /P",
+                                    "t=0.750 onUnpauseGameplay"));
 }
 
 TEST_F(RobustnessTest, DestroyedManagerLeavesEventsAndQuestsInert) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "apps/demo/DemoComponents.h"
 #include "apps/story/StoryExtensions.h"
@@ -45,6 +46,53 @@ TEST(StoryFuzzFindings, ReplayCleanly) {
                               "played, 3: out of memory, -1: a crash";
     }
     RecordProperty("stories", files);
+}
+
+// Stories whose copies copy themselves: a spawner of its own template, and an actor whose dialogue
+// spawns that actor's own template. Each copy starts in the frame after the one that made it, so a
+// run of N frames ends and holds a number of objects that grows with N, by a step or two a frame.
+TEST(StoryFuzzFindings, SelfCopyingStoriesGrowByOneGenerationAFrame) {
+    const fs::path folder = fs::path(YW_SOURCE_DIR) / "fuzz/regressions/story";
+    struct Case {
+        const char* file;
+        long objects_per_frame;  // a spawner's copy; an actor's copy with its dialogue's copy
+    };
+    for (const Case& c : {Case{"spawner-copies-its-own-template.story", 1},
+                          Case{"actor-dialogue-spawns-its-actor.story", 2}}) {
+        SCOPED_TRACE(c.file);
+        std::vector<content_test::BundleFile> files =
+            content_test::Unpack(yw_test::ReadFile(folder / c.file));
+        long counts[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const long frames = k == 0 ? 10 : 50;
+            for (content_test::BundleFile& f : files)
+                if (f.path == "play") f.text = "steps " + std::to_string(frames) + "\n";
+            // The object count comes back through a pipe; a run that never ends its first frame is
+            // stopped by the alarm (the address limit does not apply under the sanitizer).
+            int pipe_fds[2];
+            ASSERT_EQ(pipe(pipe_fds), 0);
+            const int code = yw_test::RunInChild([&] {
+                alarm(60);
+                demo::RegisterDemoTypes();
+                Yarnwick::RegisterNarrativeTypes();
+                story::RegisterStoryExtensions();
+                engine::Log::SetFallback(nullptr);
+                const fs::path dir =
+                    fs::temp_directory_path() / ("yw-story-copies-" + std::to_string(getpid()));
+                const PlayReport report = Play(files, dir);
+                fs::remove_all(dir);
+                if (!report.loaded || report.frames != frames) return 1;
+                return write(pipe_fds[1], &report.objects, sizeof report.objects) == sizeof report.objects
+                           ? 0
+                           : 2;
+            });
+            close(pipe_fds[1]);
+            EXPECT_EQ(code, 0) << "1: refused or cut short, 3: out of memory, -1: a crash or no end";
+            if (read(pipe_fds[0], &counts[k], sizeof counts[k]) != sizeof counts[k]) counts[k] = -1;
+            close(pipe_fds[0]);
+        }
+        EXPECT_EQ(counts[1] - counts[0], 40 * c.objects_per_frame) << counts[0] << " then " << counts[1];
+    }
 }
 
 }  // namespace

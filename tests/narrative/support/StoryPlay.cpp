@@ -87,6 +87,13 @@ bool Apply(std::string_view line, engine::HeadlessRunner& run, long& frames) {
     return true;
 }
 
+long CountObjects(const engine::SceneObject& o) {
+    long n = 1;
+    for (const auto& child : o.children())
+        n += CountObjects(*child);
+    return n;
+}
+
 }  // namespace
 
 void ResetStoryState() {
@@ -120,6 +127,9 @@ PlayReport Play(const std::vector<content_test::BundleFile>& files, const fs::pa
             std::istringstream lines(script);
             for (std::string line; std::getline(lines, line);)
                 if (!Apply(line, run, report.frames)) break;
+            if (const engine::Scene* scene = run.scene())
+                for (const auto& root : scene->roots())
+                    report.objects += CountObjects(*root);
         }
     }
     ResetStoryState();

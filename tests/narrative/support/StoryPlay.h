@@ -29,6 +29,8 @@ struct PlayReport {
     bool loaded = false;
     std::string refusal;
     long frames = 0;
+    /// Objects in the scene when the script ended, children included.
+    long objects = 0;
 };
 
 /// Writes `files` into `folder` (emptied first), opens it as the content and plays the scene with the
