@@ -1,7 +1,14 @@
 #include "engine/storage/Settings.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +46,12 @@ constexpr const char* kDeleteAll = "DELETE FROM settings";
 
 // ---- The open store -----------------------------------------------------------------------------------
 
-enum class Outcome { kOpen, kDamaged, kReadOnly, kBusy, kFailed };
+// Inserts the rows a mend salvaged into a store that another process made in the meantime, without
+// replacing what that process has written since.
+constexpr const char* kInsertIfMissing =
+    "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3) ON CONFLICT (key) DO NOTHING";
+
+enum class Outcome { kOpen, kDamaged, kRefused, kReadOnly, kUnreadable, kBusy, kFailed };
 
 struct Attempt {
     Outcome outcome;
@@ -64,6 +76,19 @@ Attempt Classify(int rc, std::string what) {
     }
 }
 
+/// The file's identity, to notice that another process has put a mended file in its place.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> IdOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
 struct Store {
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
@@ -71,10 +96,17 @@ struct Store {
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* remove_all = nullptr;
     fs::path path;
+    FileId id;
     bool persistent = false;  // backed by its file, which it can write
     bool warned = false;      // an operation's failure was logged in this opening
     bool write_lost = false;  // a write of this opening did not reach the file
     std::string last_error;
+    Settings::Found found = Settings::Found::kIntact;
+    // Set when the file could not be opened for a reason that may pass (in use, unreadable, no folder):
+    // each write tries it again, and the changes kept in memory until then go into it.
+    bool retry = false;
+    std::map<std::string, std::optional<Value>> unsaved;  // none: deleted
+    bool unsaved_clear = false;                           // DeleteAll came first
 
     void Finalize() {
         for (sqlite3_stmt** stmt : {&upsert, &select, &remove, &remove_all}) {
@@ -97,6 +129,15 @@ struct Store {
         last_error.clear();
     }
 
+    /// Forgets everything of the session: what the next opening finds is the file alone.
+    void Reset() {
+        CloseDb(true);
+        found = Settings::Found::kIntact;
+        retry = false;
+        unsaved.clear();
+        unsaved_clear = false;
+    }
+
     bool Prepare() {
         for (auto [sql, stmt] : {std::pair{kUpsert, &upsert}, std::pair{kSelect, &select},
                                  std::pair{kDelete, &remove}, std::pair{kDeleteAll, &remove_all}}) {
@@ -112,6 +153,13 @@ struct Store {
         const auto fail = [&](int code) {
             Attempt attempt = Classify(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
             CloseDb(false);
+            // SQLite says only that it cannot open the file; a file it cannot even read is no
+            // read-only store.
+            if (attempt.outcome == Outcome::kReadOnly) {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+                if (fd < 0) return Attempt{Outcome::kUnreadable, std::strerror(errno)};
+                ::close(fd);
+            }
             return attempt;
         };
         const auto damaged = [&](std::string what) {
@@ -127,8 +175,9 @@ struct Store {
             CloseDb(false);
             return {Outcome::kReadOnly, "the file is read-only"};
         }
-        // Before the first read, so that the lock is taken at once and no -shm is used.
-        if ((rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        // The checks run holding the write lock: another game process may share the file, and nothing
+        // may append to the log while it is read.
+        if ((rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc);
         std::int64_t app_id = 0, tables = 0;
         if ((rc = QueryInt(db, "PRAGMA application_id", app_id)) != SQLITE_OK) return fail(rc);
@@ -142,8 +191,8 @@ struct Store {
         const bool unmarked = app_id == 0 && tables != 0;
         if (app_id != kApplicationId && !unmarked) return damaged("it is not a settings store");
         if (tables == 0) return damaged("its settings table is missing");
-        // The lock is held, so nothing writes the log while it is read.
         if (std::string wal = ScanWal(WalPath(path)).damage; !wal.empty()) return damaged(wal);
+        if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
         if ((rc = sqlite3_exec(db, kPragmas, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
         if (unmarked) {
             const std::string mark = "PRAGMA application_id=" + std::to_string(kApplicationId) +
@@ -152,6 +201,7 @@ struct Store {
         }
         if (!Prepare()) return fail(sqlite3_errcode(db));
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        id = IdOf(path).value_or(FileId{});
         persistent = true;
         return {Outcome::kOpen, ""};
     }
@@ -166,6 +216,26 @@ struct Store {
         }
         InsertRows(upsert, rows);
     }
+
+    /// Writes the changes kept in memory into the file just opened, in one transaction.
+    bool WriteUnsaved() {
+        if (unsaved.empty() && !unsaved_clear) return true;
+        bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (ok && unsaved_clear) ok = sqlite3_step(remove_all) == SQLITE_DONE;
+        sqlite3_reset(remove_all);
+        for (auto it = unsaved.begin(); ok && it != unsaved.end(); ++it) {
+            if (it->second) {
+                ok = InsertRows(upsert, Rows{{it->first, *it->second}});
+            } else {
+                ok = BindText(remove, 1, it->first) && sqlite3_step(remove) == SQLITE_DONE;
+                sqlite3_reset(remove);
+                sqlite3_clear_bindings(remove);
+            }
+        }
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return ok;
+    }
 };
 
 Store& GetStore() {
@@ -177,10 +247,10 @@ std::string Count(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " setting" : " settings");
 }
 
-/// Keeps the damaged file and its side files aside under the first free "settings.sqlite.damaged-N".
-bool MoveAside(const fs::path& path, fs::path& aside, std::string& error) {
+/// Keeps the file at `path` and its side files aside under the first free "<path><label>N".
+bool MoveAside(const fs::path& path, const char* label, fs::path& aside, std::string& error) {
     for (int n = 1;; ++n) {
-        aside = WithSuffix(path, (".damaged-" + std::to_string(n)).c_str());
+        aside = WithSuffix(path, (label + std::to_string(n)).c_str());
         if (!Exists(aside) && !Exists(WalPath(aside)) && !Exists(ShmPath(aside))) break;
     }
     const bool had_file = Exists(path);
@@ -203,34 +273,75 @@ bool MoveAside(const fs::path& path, fs::path& aside, std::string& error) {
     return true;
 }
 
+/// Opens the store that another process put in place while this one was making its own, and adds
+/// the rows this one had salvaged that it lacks.
+Attempt JoinPlacedStore(Store& store, const Rows& rows) {
+    Attempt attempt = store.OpenFile();
+    if (attempt.outcome != Outcome::kOpen || rows.empty()) return attempt;
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(store.db, kInsertIfMissing, -1, &insert, nullptr) == SQLITE_OK &&
+        sqlite3_exec(store.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        const bool ok = InsertRows(insert, rows);
+        sqlite3_exec(store.db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(insert);
+    return attempt;
+}
+
+/// Replaces the file at the store's path with a new one holding `rows`, keeping what was there aside
+/// as "<path><label>N", and opens it.
+Attempt Replace(Store& store, const Rows& rows, const char* label, fs::path& aside) {
+    const fs::path& path = store.path;
+    PendingStore fresh(path, PendingStore::Kind::kMend);
+    std::string error;
+    if (!fresh.Build(rows, error) || !MoveAside(path, label, aside, error)) return {Outcome::kFailed, error};
+    switch (fresh.Place(error)) {
+        case Placed::kPlaced:
+            return store.OpenFile();
+        case Placed::kTaken:
+            return JoinPlacedStore(store, rows);
+        case Placed::kFailed:
+            break;
+    }
+    return {Outcome::kFailed, error};
+}
+
 /// Replaces the damaged file with a new one holding what can still be read of it, and opens that.
 void Mend(Store& store, const std::string& what) {
     store.CloseDb(false);
+    store.found = Settings::Found::kDamaged;
     const fs::path& path = store.path;
     const Recovered found = Recover(path, what);
     const std::string damaged = "Settings: " + path.string() + " is damaged (" + what + ")";
-    const fs::path fresh = PendingPath(path);
-    std::string error;
     fs::path aside;
-    if (BuildStoreFile(fresh, found.rows, error)) {
-        if (!MoveAside(path, aside, error)) {
-            RemoveFile(fresh);
-        } else if (Rename(fresh, path, error)) {
-            SyncFolder(path.parent_path());
-            const Attempt reopened = store.OpenFile();
-            if (reopened.outcome == Outcome::kOpen) {
-                Log::Warning(damaged + "; it is kept as " + aside.filename().string() + ", and the " +
-                             Count(found.rows.size()) + " that could still be read are kept in a new file");
-                return;
-            }
-            error = reopened.what;
-        }
-        // A new file that could not be renamed stays beside the missing one: the next opening adopts it.
+    const Attempt reopened = Replace(store, found.rows, ".damaged-", aside);
+    if (reopened.outcome == Outcome::kOpen) {
+        Log::Warning(damaged + "; it is kept as " + aside.filename().string() + ", and the " +
+                     Count(found.rows.size()) + " that could still be read are kept in a new file");
+        return;
     }
     Log::Warning(damaged + "; " + Count(found.rows.size()) +
-                 " could still be read, but no new file can be made (" + error +
+                 " could still be read, but no new file can be made (" + reopened.what +
                  "): settings are kept in memory only and will not be saved");
     store.OpenInMemory(found.rows);
+}
+
+/// Something other than a file stands at the store's path (a folder, a symbolic link, a device): it is
+/// neither followed nor read, but kept aside, and a new store takes its place.
+void SetAside(Store& store, const std::string& what) {
+    store.CloseDb(false);
+    store.found = Settings::Found::kDamaged;
+    fs::path aside;
+    const Attempt opened = Replace(store, {}, ".refused-", aside);
+    const std::string text = "Settings: " + store.path.string() + " " + what;
+    if (opened.outcome == Outcome::kOpen) {
+        Log::Warning(text + "; it is kept as " + aside.filename().string() +
+                     ", and a new store is made in its place");
+        return;
+    }
+    Log::Warning(text + "; no new store can be made in its place (" + opened.what +
+                 "): settings are kept in memory only and will not be saved");
+    store.OpenInMemory({});
 }
 
 /// The file cannot be written: its settings are read into memory, where changes are kept for the session.
@@ -247,64 +358,140 @@ void OpenReadOnly(Store& store, const std::string& why) {
     store.OpenInMemory(found.rows);
 }
 
+/// What stands at the store's path when it is not a file the store may open, as a warning says it.
+std::string NotAFile(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status) || fs::is_regular_file(status)) return "";
+    if (fs::is_symlink(status)) {
+        const fs::path target = fs::read_symlink(path, ec);
+        return "is a symbolic link" + (ec ? std::string() : " to " + target.string()) +
+               ", which the store does not follow";
+    }
+    if (fs::is_directory(status)) return "is a folder, not a settings file";
+    return "is not a regular file";
+}
+
 /// Finds the file as the last session left it, making a new store when there is none.
 Attempt Probe(Store& store) {
     const fs::path& path = store.path;
-    const fs::path pending = PendingPath(path);
     if (Exists(path)) {
-        // Left by a mend that did not get as far as moving the damaged file.
-        for (const char* suffix : {"", "-journal"})
-            RemoveFile(WithSuffix(pending, suffix));
+        // Left by mends that did not get as far as moving the damaged file, and by processes that
+        // stopped while they built a new store; never a file another process is still building.
+        RemoveStaleBuilds(path, false);
+        for (const fs::path& file : {path, WalPath(path), ShmPath(path)}) {
+            if (std::string what = NotAFile(file); !what.empty()) {
+                return {Outcome::kRefused, file == path ? what : "has a side file that " + what};
+            }
+        }
         if (SizeOf(path) == 0) return {Outcome::kDamaged, "the file is empty"};
         return store.OpenFile();
     }
-    std::string error;
-    if (SizeOf(WalPath(path)) > 0)
+    store.found = Settings::Found::kMissing;
+    if (SizeOf(WalPath(path)) > 0) {
+        RemoveStaleBuilds(path, false);
         return {Outcome::kDamaged, "the file is missing, but its log (-wal) is not"};
-    // A mend that stopped between moving the damaged file aside and renaming its new file into place.
-    const bool interrupted = Exists(pending);
-    if (!interrupted && !BuildStoreFile(pending, {}, error))
-        return {Outcome::kFailed, "cannot create it: " + error};
-    if (!Rename(pending, path, error)) return {Outcome::kFailed, error};
-    SyncFolder(path.parent_path());
-    const Attempt attempt = store.OpenFile();
-    if (interrupted && attempt.outcome == Outcome::kOpen) {
-        Log::Warning("Settings: " + path.string() +
-                     " was being mended from a damaged file when the game stopped; the settings recovered "
-                     "then are used, and the damaged file is kept beside it");
     }
-    return attempt;
+    RemoveStaleBuilds(path, true);
+    std::string error;
+    // A mend that stopped between moving the damaged file aside and putting its new file in place.
+    if (const std::optional<fs::path> mended = StoppedMend(path)) {
+        if (PlaceFile(*mended, path, error) == Placed::kPlaced) {
+            SyncFolder(path.parent_path());
+            store.found = Settings::Found::kDamaged;
+            const Attempt attempt = store.OpenFile();
+            if (attempt.outcome == Outcome::kOpen) {
+                Log::Warning("Settings: " + path.string() +
+                             " was being mended from a damaged file when the game stopped; the settings "
+                             "recovered then are used, and the damaged file is kept beside it");
+            }
+            return attempt;
+        }
+    }
+    // Two processes may get here at once: each builds its own file, and the first to put it in place
+    // makes the store that both then use.
+    PendingStore fresh(path, PendingStore::Kind::kNew);
+    if (!fresh.Build({}, error)) return {Outcome::kFailed, "cannot create it: " + error};
+    if (fresh.Place(error) == Placed::kFailed) return {Outcome::kFailed, error};
+    return store.OpenFile();
 }
 
-/// The open store, opening it (or its in-memory stand-in) first; nullptr only if SQLite cannot even
-/// open a memory database.
-Store* Open() {
-    Store& store = GetStore();
-    if (store.db) return &store;
+/// Opens the store's file, or its in-memory stand-in, logging what went wrong. A retry (`quiet`)
+/// leaves nothing open, and logs nothing, when the file still cannot be opened or written.
+void OpenStore(Store& store, bool quiet) {
     store.path = Settings::FilePath();
+    store.found = Settings::Found::kIntact;
     const Attempt attempt =
         DataFolder::EnsureExists() ? Probe(store) : Attempt{Outcome::kFailed, "cannot create the folder"};
     const std::string where = store.path.string();
+    const bool may_pass = attempt.outcome == Outcome::kUnreadable || attempt.outcome == Outcome::kBusy ||
+                          attempt.outcome == Outcome::kFailed;
+    if (quiet && attempt.outcome != Outcome::kOpen && attempt.outcome != Outcome::kDamaged &&
+        attempt.outcome != Outcome::kRefused)
+        return;
+    if (may_pass && store.found == Settings::Found::kIntact) store.found = Settings::Found::kUnread;
+    store.retry = may_pass;
     switch (attempt.outcome) {
         case Outcome::kOpen:
             break;
         case Outcome::kDamaged:
             Mend(store, attempt.what);
             break;
+        case Outcome::kRefused:
+            SetAside(store, attempt.what);
+            break;
         case Outcome::kReadOnly:
             OpenReadOnly(store, attempt.what);
             break;
+        case Outcome::kUnreadable:
+            Log::Warning("Settings: " + where + " cannot be read (" + attempt.what +
+                         "); settings are kept in memory only, and each change tries the file again");
+            store.OpenInMemory({});
+            break;
         case Outcome::kBusy:
             Log::Warning("Settings: " + where + " is in use by another program (" + attempt.what +
-                         "); settings are kept in memory only until the store is opened again");
+                         "); settings are kept in memory only, and each change tries the file again");
             store.OpenInMemory({});
             break;
         case Outcome::kFailed:
             Log::Warning("Settings: cannot open " + where + " (" + attempt.what +
-                         "); settings are kept in memory only and will not be saved");
+                         "); settings are kept in memory only, and each change tries the file again");
             store.OpenInMemory({});
             break;
     }
+}
+
+/// The open store, opening it (or its in-memory stand-in) first; nullptr only if SQLite cannot even
+/// open a memory database. A change (`for_change`) first tries again a file that could not be opened.
+Store* Open(bool for_change = false) {
+    Store& store = GetStore();
+    if (store.db && store.persistent && IdOf(store.path) != std::optional<FileId>(store.id)) {
+        // Another process mended the file and put a new one in its place: this connection still
+        // writes to the old one, kept aside.
+        store.CloseDb(false);
+    }
+    if (store.db && store.retry && for_change) {
+        // A store of its own, so that the in-memory one goes on as it was when the file still cannot
+        // be had.
+        Store again;
+        OpenStore(again, true);
+        if (again.persistent) {
+            again.unsaved = std::move(store.unsaved);
+            again.unsaved_clear = store.unsaved_clear;
+            if (again.WriteUnsaved()) {
+                again.unsaved.clear();
+                again.unsaved_clear = false;
+                store.CloseDb(false);
+                store = std::move(again);
+                return &store;
+            }
+            store.unsaved = std::move(again.unsaved);
+        }
+        again.CloseDb(false);
+        return &store;
+    }
+    if (store.db) return &store;
+    OpenStore(store, false);
     return store.db ? &store : nullptr;
 }
 
@@ -333,8 +520,8 @@ int Step(Store& store, sqlite3_stmt* stmt) {
 /// Runs `op` on the open store. When the file turns out damaged while open, it is mended at once (as an
 /// opening would) and `op` runs again on the mended store, so the game's write is not lost with it.
 template <typename Op>
-int Run(Op op, Store*& used) {
-    used = Open();
+int Run(Op op, Store*& used, bool for_change = false) {
+    used = Open(for_change);
     if (!used) return SQLITE_ERROR;
     int rc = op(*used);
     if (used->persistent && IsDamage(rc)) {
@@ -359,6 +546,28 @@ bool Done(Store* store, int rc, const char* what) {
     return false;
 }
 
+/// A change kept only in memory while the file may come back: what the key holds now in memory
+/// (none when it was deleted) is written to the file once it can be opened.
+void Remember(Store* store, std::string_view key) {
+    if (!store || store->persistent || !store->retry) return;
+    std::optional<Value> value;
+    Use use(store->select);
+    if (BindText(use.get(), 1, key) && sqlite3_step(use.get()) == SQLITE_ROW) {
+        sqlite3_stmt* stmt = use.get();
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const std::string_view t = type ? type : "";
+        if (t == kTypeInt) {
+            value = static_cast<std::int64_t>(sqlite3_column_int64(stmt, 1));
+        } else if (t == kTypeFloat) {
+            value = sqlite3_column_double(stmt, 1);
+        } else {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            value = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)));
+        }
+    }
+    store->unsaved[std::string(key)] = std::move(value);
+}
+
 template <typename BindValueFn>
 bool Write(std::string_view key, const char* type, BindValueFn bind_value) {
     Store* store = nullptr;
@@ -371,8 +580,10 @@ bool Write(std::string_view key, const char* type, BindValueFn bind_value) {
             }
             return Step(s, use.get());
         },
-        store);
-    return Done(store, rc, "write a setting");
+        store, true);
+    const bool done = Done(store, rc, "write a setting");
+    if (rc == SQLITE_DONE) Remember(store, key);
+    return done;
 }
 
 /// Calls `read` on the value column when `key` holds a value of `type` with the expected storage class.
@@ -459,8 +670,10 @@ bool Settings::DeleteKey(std::string_view key) {
             Use use(s.remove);
             return BindText(use.get(), 1, key) ? Step(s, use.get()) : SQLITE_DONE;
         },
-        store);
-    return Done(store, rc, "delete a setting");
+        store, true);
+    const bool done = Done(store, rc, "delete a setting");
+    if (rc == SQLITE_DONE) Remember(store, key);
+    return done;
 }
 
 bool Settings::DeleteAll() {
@@ -470,8 +683,13 @@ bool Settings::DeleteAll() {
             Use use(s.remove_all);
             return Step(s, use.get());
         },
-        store);
-    return Done(store, rc, "delete the settings");
+        store, true);
+    const bool done = Done(store, rc, "delete the settings");
+    if (rc == SQLITE_DONE && store && !store->persistent && store->retry) {
+        store->unsaved.clear();
+        store->unsaved_clear = true;
+    }
+    return done;
 }
 
 bool Settings::Save() {
@@ -484,7 +702,12 @@ bool Settings::Save() {
 }
 
 void Settings::Close() {
-    GetStore().CloseDb(true);
+    GetStore().Reset();
+}
+
+Settings::Found Settings::HowFound() {
+    Store* store = Open();
+    return store ? store->found : Found::kUnread;
 }
 
 bool Settings::IsPersistent() {

@@ -58,6 +58,15 @@ public:
     /// works in memory (including a read-only file, whose values it still reads).
     static bool IsPersistent();
 
+    /// How the current opening found the store's file (opening it if needed).
+    enum class Found {
+        kIntact,   ///< it was there and read whole
+        kMissing,  ///< there was none: a new store was made (on a first start, or after it was lost)
+        kDamaged,  ///< it was damaged, or something else stood in its place: what it held may be gone
+        kUnread,   ///< it could not be read (in use, unreadable, no folder): its values are unknown
+    };
+    static Found HowFound();
+
     /// Where the store's file is, or would be, in the current data folder.
     static std::filesystem::path FilePath();
 };

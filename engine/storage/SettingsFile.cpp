@@ -1,10 +1,17 @@
 #include "engine/storage/SettingsFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
+#include <vector>
 
 namespace engine::settings_detail {
 
@@ -138,7 +145,7 @@ bool InsertRows(sqlite3_stmt* upsert, const Rows& rows) {
 }
 
 bool BuildStoreFile(const fs::path& file, const Rows& rows, std::string& error) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
         RemoveFile(WithSuffix(file, suffix));
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
@@ -168,6 +175,154 @@ bool BuildStoreFile(const fs::path& file, const Rows& rows, std::string& error) 
             RemoveFile(WithSuffix(file, suffix));
     }
     return ok;
+}
+
+// ---- Putting a new store file in place -----------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kNewMark = ".new-";
+constexpr const char* kMendMark = ".mend-";
+
+std::string RandomHex() {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        static std::uint64_t counter = 0;
+        value = (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++counter ^
+                static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&value));
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string digits(16, '0');
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        digits[i] = kHex[(value >> (4 * i)) & 0xF];
+    return digits;
+}
+
+/// Build files beside `store` whose name carries `mark`, side files (the build's -journal) excluded.
+std::vector<fs::path> BuildFiles(const fs::path& store, const char* mark) {
+    std::vector<fs::path> found;
+    const std::string prefix = store.filename().string() + mark;
+    std::error_code ec;
+    for (fs::directory_iterator it(store.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 16 && name.starts_with(prefix)) found.push_back(it->path());
+    }
+    return found;
+}
+
+/// Opens `file` and takes its lock when no live process holds it; -1 otherwise.
+int TakeIfStale(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// Removes `file` and its -journal while holding its lock, so that a builder never meets it half gone.
+void RemoveBuild(const fs::path& file, int fd) {
+    RemoveFile(WithSuffix(file, "-journal"));
+    ::unlink(file.c_str());
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+Placed PlaceFile(const fs::path& from, const fs::path& to, std::string& error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return Placed::kPlaced;
+    int err = errno;
+    if (err == EEXIST) return Placed::kTaken;
+    // File systems without the flag: a hard link is made only where no name is, too.
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return Placed::kPlaced;
+        }
+        err = errno;
+        if (err == EEXIST) return Placed::kTaken;
+    }
+    error = "cannot rename " + from.filename().string() + ": " + std::strerror(err);
+    return Placed::kFailed;
+}
+
+PendingStore::PendingStore(const fs::path& store, Kind kind) : store_(store), kind_(kind) {}
+
+PendingStore::~PendingStore() {
+    Drop();
+}
+
+void PendingStore::Drop() {
+    if (fd_ < 0) return;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        RemoveFile(WithSuffix(file_, suffix));
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool PendingStore::Build(const Rows& rows, std::string& error) {
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        file_ = WithSuffix(store_,
+                           (std::string(kind_ == Kind::kMend ? kMendMark : kNewMark) + RandomHex()).c_str());
+        const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) {
+            err = errno;
+            if (err == EEXIST || err == EINTR) continue;
+            break;
+        }
+        // Between the open and the lock, another process may have taken the new file for a leftover:
+        // then the lock is refused, or the file has no name any more.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        fd_ = fd;
+    }
+    if (fd_ < 0) {
+        error = "cannot create " + file_.filename().string() + ": " + std::strerror(err);
+        return false;
+    }
+    return BuildStoreFile(file_, rows, error);
+}
+
+Placed PendingStore::Place(std::string& error) {
+    const Placed placed = PlaceFile(file_, store_, error);
+    if (placed == Placed::kPlaced) {
+        SyncFolder(store_.parent_path());
+        ::close(fd_);
+        fd_ = -1;
+    } else {
+        Drop();
+    }
+    return placed;
+}
+
+void RemoveStaleBuilds(const fs::path& store, bool keep_mends) {
+    std::vector<fs::path> stale = BuildFiles(store, kNewMark);
+    if (!keep_mends) {
+        for (fs::path& mend : BuildFiles(store, kMendMark))
+            stale.push_back(std::move(mend));
+        // The one name older versions built every new file under.
+        if (Exists(PendingPath(store))) stale.push_back(PendingPath(store));
+    }
+    for (const fs::path& file : stale) {
+        if (const int fd = TakeIfStale(file); fd >= 0) RemoveBuild(file, fd);
+    }
+}
+
+std::optional<fs::path> StoppedMend(const fs::path& store) {
+    for (const fs::path& mend : BuildFiles(store, kMendMark)) {
+        if (const int fd = TakeIfStale(mend); fd >= 0) {
+            ::close(fd);
+            return mend;
+        }
+    }
+    if (Exists(PendingPath(store))) return PendingPath(store);
+    return std::nullopt;
 }
 
 }  // namespace engine::settings_detail

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -77,9 +78,51 @@ bool BindText(sqlite3_stmt* stmt, int index, std::string_view text);
 bool BindValue(sqlite3_stmt* stmt, const Value& value);
 /// Inserts `rows` through an upsert statement; false at the first that fails.
 bool InsertRows(sqlite3_stmt* upsert, const Rows& rows);
-/// Writes a complete store holding `rows` to `file` (replacing whatever is there). The file is made
-/// under a name of its own and renamed into place by the caller, so the store's file is never seen
-/// empty or half made.
+/// Writes a complete store holding `rows` into `file`, an empty file made for it (see PendingStore).
+/// The file is renamed into place by the caller, so the store's file is never seen empty or half made.
 bool BuildStoreFile(const fs::path& file, const Rows& rows, std::string& error);
+
+enum class Placed { kPlaced, kTaken, kFailed };
+
+/// Gives `from` the name `to` unless a file already has that name (kTaken), in which case nothing
+/// changes: a store another process has just put in place is never replaced.
+Placed PlaceFile(const fs::path& from, const fs::path& to, std::string& error);
+
+/// A new store file, built beside the store's own under a name unique to it
+/// ("settings.sqlite.new-<16 hex digits>", or ".mend-" for one that replaces a damaged store),
+/// created exclusively and locked (flock) until it is placed or dropped, so that another process
+/// never shares it, nor takes it for a leftover while it is being built.
+class PendingStore {
+public:
+    enum class Kind { kNew, kMend };
+
+    PendingStore(const fs::path& store, Kind kind);
+    ~PendingStore();
+    PendingStore(const PendingStore&) = delete;
+    PendingStore& operator=(const PendingStore&) = delete;
+
+    /// Builds it holding `rows`; false with the reason when the file cannot be made or written.
+    bool Build(const Rows& rows, std::string& error);
+    /// Puts the built file in the store's place unless another file is there already (then the
+    /// built file is removed). The lock is given up either way: SQLite may open the store next, and
+    /// closing another descriptor of its file would drop SQLite's own locks on it.
+    Placed Place(std::string& error);
+
+private:
+    void Drop();
+
+    fs::path store_, file_;
+    Kind kind_;
+    int fd_ = -1;
+};
+
+/// Removes the build files beside `store` that no live process holds: those of new stores always,
+/// and those of mends unless `keep_mends` (when the store's file is missing, a mend's file is the
+/// store that the mend had made).
+void RemoveStaleBuilds(const fs::path& store, bool keep_mends);
+
+/// The file a mend had built when its process stopped before putting it in place (the store's file
+/// is missing then): a mend file that no live process holds, or the one name older versions used.
+std::optional<fs::path> StoppedMend(const fs::path& store);
 
 }  // namespace engine::settings_detail
