@@ -324,8 +324,9 @@ std::string NarrativeData::GetLastSave() {
     return LastSaveOrDefault();
 }
 
-bool NarrativeData::Save(const std::string& filename, std::shared_ptr<NarrativeData> data) {
-    if (!data || IsBlank(filename)) return false;
+NarrativeData::SaveResult NarrativeData::Save(const std::string& filename,
+                                              std::shared_ptr<NarrativeData> data) {
+    if (!data || IsBlank(filename)) return {};
     // `filename` may be file_loaded itself (see the instance Save), so it is read before being assigned.
     const std::string name = filename;
     data->filename = name;
@@ -336,7 +337,10 @@ bool NarrativeData::Save(const std::string& filename, std::shared_ptr<NarrativeD
     // Both ignore a name that is no valid file name: such a save still becomes current. The name
     // becomes the last save only once its file is whole on disk: a failed save must not send the
     // next start to a file that is not there (or is an older one) while a good save exists.
-    return SaveSystem::SaveFile(name, *data) && SaveSystem::SetLastSave(name);
+    SaveResult result;
+    result.written = SaveSystem::SaveFile(name, *data);
+    result.last_save_kept = result.written && SaveSystem::SetLastSave(name);
+    return result;
 }
 
 void NarrativeData::Unload() {
