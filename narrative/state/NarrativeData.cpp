@@ -311,6 +311,15 @@ NarrativeData* NarrativeData::Load(const std::string& filename) {
 }
 
 NarrativeData* NarrativeData::LoadLast() {
+    // A settings store that lost the last-save name must not make a whole save on disk look lost.
+    std::string name;
+    if (!narrative_data) {
+        if (std::shared_ptr<NarrativeData> newest = SaveSystem::LoadNewestAfterLoss(name)) {
+            file_loaded = name;
+            narrative_data = std::move(newest);
+            narrative_data->FixData();
+        }
+    }
     return AutoLoad(LastSaveOrDefault());
 }
 
