@@ -32,11 +32,11 @@ using namespace settings_detail;
 // and FULL (which syncs the journal and the database on every commit). A frame absorbs 0.25 ms for a
 // write that happens a few times a session; nothing makes up for a lost save name.
 //
-// The connection holds the file in exclusive locking mode: the game is the file's only user, another
-// program holding it is reported as "in use" rather than read half-way or mistaken for damage, and the
-// log's index lives in the process's memory, so no -shm file is needed. secure_delete overwrites what a
-// delete frees, so that a salvage reading pages one by one cannot bring back deleted keys or old values.
-// The page cache is kept small: the whole store is a few dozen pages.
+// The connection uses SQLite's ordinary locking, with the log's index in the -shm file: two instances of
+// the game may share a data folder, and each must keep what it writes (a busy timeout waits for the
+// other's write). secure_delete overwrites what a delete frees, so that a salvage reading pages one by
+// one cannot bring back deleted keys or old values. The page cache is kept small: the whole store is a
+// few dozen pages.
 constexpr const char* kPragmas =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA secure_delete=ON; PRAGMA cache_size=-512";
 
