@@ -45,7 +45,8 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
 
 /// Saves the current story record under `name` as the run ends, so that the next run with the same
 /// data folder goes on from it (the manager loads the last save as it wakes). false, with the reason
-/// on stderr, when there is nothing to save or the file could not be written.
+/// on stderr, when there is nothing to save, the file could not be written, or the file was written
+/// but its name could not be kept as the last save.
 bool SaveRecord(const std::string& name) {
     Yarnwick::NarrativeData* current = Yarnwick::NarrativeData::Get();
     if (!current) {
@@ -54,13 +55,23 @@ bool SaveRecord(const std::string& name) {
                      name.c_str());
         return false;
     }
-    if (!Yarnwick::NarrativeData::Save(name, std::make_shared<Yarnwick::NarrativeData>(*current))) {
+    const auto saved =
+        Yarnwick::NarrativeData::Save(name, std::make_shared<Yarnwick::NarrativeData>(*current));
+    if (!saved.written) {
         std::fprintf(stderr, "yw-run: --save %s: the save could not be written (see the log above)\n",
                      name.c_str());
         return false;
     }
     std::printf("t=%.3f saved \"%s\" to %s\n", engine::Time::GameTime(), name.c_str(),
                 Yarnwick::SaveSystem::FilePath(name).c_str());
+    if (!saved.last_save_kept) {
+        // The file is whole, but the next run would not go on from it.
+        std::fprintf(stderr,
+                     "yw-run: --save %s: saved, but the name could not be kept as the last save in the "
+                     "settings store (see the log above)\n",
+                     name.c_str());
+        return false;
+    }
     return true;
 }
 }  // namespace

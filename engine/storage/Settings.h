@@ -26,8 +26,15 @@ namespace engine {
 ///    the same way at once, and the write or read that found it is done again on the mended store.
 ///  - a file that cannot be written (a read-only folder or file) is read: its settings are available,
 ///    and one warning says that changes will not be kept.
-///  - a file in use by another program, or a folder that cannot be created, logs one warning; the store
-///    then works in memory until the next Close(). A file in use is never taken for a damaged one.
+///  - a symbolic link, a folder or another non-file at the store's path is neither followed nor read:
+///    one warning says what it is, it is kept aside as "settings.sqlite.refused-N", and a new store is
+///    made in its place.
+///  - a file that cannot be read, a file in use by another program, or a folder that cannot be created
+///    logs one warning; the store then works in memory, and each later Set/Delete tries the file
+///    again (writing what was changed in memory once it opens). A file in use is never taken for a
+///    damaged one.
+/// Two processes may share the store (SQLite's locking, with a busy timeout): each keeps the keys it
+/// writes, and a key both write holds the later value.
 /// Writes that fail while the file is open (a full disk) log one warning per opening, not one per write.
 /// Single-threaded, like the rest of the engine.
 class Settings {
@@ -57,6 +64,15 @@ public:
     /// True when the store is backed by its file and can write to it (opens it if needed); false when it
     /// works in memory (including a read-only file, whose values it still reads).
     static bool IsPersistent();
+
+    /// How the current opening found the store's file (opening it if needed).
+    enum class Found {
+        kIntact,   ///< it was there and read whole
+        kMissing,  ///< there was none: a new store was made (on a first start, or after it was lost)
+        kDamaged,  ///< it was damaged, or something else stood in its place: what it held may be gone
+        kUnread,   ///< it could not be read (in use, unreadable, no folder): its values are unknown
+    };
+    static Found HowFound();
 
     /// Where the store's file is, or would be, in the current data folder.
     static std::filesystem::path FilePath();

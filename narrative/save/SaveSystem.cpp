@@ -121,6 +121,46 @@ std::string SaveSystem::GetLastSave() {
     return engine::Settings::GetString(last_save_id, "");
 }
 
+std::shared_ptr<NarrativeData> SaveSystem::LoadNewestAfterLoss(std::string& name) {
+    if (!GetLastSave().empty()) return nullptr;
+    const char* why = nullptr;
+    switch (engine::Settings::HowFound()) {
+        case engine::Settings::Found::kIntact:
+            return nullptr;  // no last save was ever kept: a new game of the default name
+        case engine::Settings::Found::kMissing:
+            why = "it was missing";
+            break;
+        case engine::Settings::Found::kDamaged:
+            why = "it was damaged";
+            break;
+        case engine::Settings::Found::kUnread:
+            why = "it could not be read";
+            break;
+    }
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> saves;
+    for (std::string& save : GetAllSave()) {
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(FilePath(save), ec);
+        if (!ec) saves.emplace_back(written, std::move(save));
+    }
+    // Newest first; saves written in the same instant in name order, so that the choice is the same
+    // on every start.
+    std::sort(saves.begin(), saves.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    for (const auto& [written, save] : saves) {
+        std::shared_ptr<NarrativeData> record = LoadFile(save);
+        if (!record) continue;
+        engine::Log::Info("Last save not in the settings store (" + std::string(why) + "): loading \"" +
+                          save + "\", the most recently written save that reads whole");
+        // Kept again, so that the next start goes on from the same save.
+        SetLastSave(save);
+        name = save;
+        return record;
+    }
+    return nullptr;
+}
+
 std::vector<std::string> SaveSystem::GetAllSave() {
     std::vector<std::string> names;
     std::error_code ec;

@@ -25,6 +25,11 @@ public:
     /// True once the name is stored in the settings file (the store warns when it cannot keep it).
     static bool SetLastSave(const std::string& filename);
     static std::string GetLastSave();
+    /// When the settings store was found damaged, missing or unreadable with no last save in it, while
+    /// saves are in the folder: the most recently written save that reads whole (its name in `name`),
+    /// which is made the last save again, with one log line that names it and says why. None when
+    /// the store is intact, a last save is set, or no save reads.
+    static std::shared_ptr<NarrativeData> LoadNewestAfterLoss(std::string& name);
     /// Save names present in the data folder, in the order the file system lists them: files whose name
     /// less ".yw" is a valid save name. Temporary files that writers which died left behind are removed.
     static std::vector<std::string> GetAllSave();

@@ -311,6 +311,15 @@ NarrativeData* NarrativeData::Load(const std::string& filename) {
 }
 
 NarrativeData* NarrativeData::LoadLast() {
+    // A settings store that lost the last-save name must not make a whole save on disk look lost.
+    std::string name;
+    if (!narrative_data) {
+        if (std::shared_ptr<NarrativeData> newest = SaveSystem::LoadNewestAfterLoss(name)) {
+            file_loaded = name;
+            narrative_data = std::move(newest);
+            narrative_data->FixData();
+        }
+    }
     return AutoLoad(LastSaveOrDefault());
 }
 
@@ -324,8 +333,9 @@ std::string NarrativeData::GetLastSave() {
     return LastSaveOrDefault();
 }
 
-bool NarrativeData::Save(const std::string& filename, std::shared_ptr<NarrativeData> data) {
-    if (!data || IsBlank(filename)) return false;
+NarrativeData::SaveResult NarrativeData::Save(const std::string& filename,
+                                              std::shared_ptr<NarrativeData> data) {
+    if (!data || IsBlank(filename)) return {};
     // `filename` may be file_loaded itself (see the instance Save), so it is read before being assigned.
     const std::string name = filename;
     data->filename = name;
@@ -336,7 +346,10 @@ bool NarrativeData::Save(const std::string& filename, std::shared_ptr<NarrativeD
     // Both ignore a name that is no valid file name: such a save still becomes current. The name
     // becomes the last save only once its file is whole on disk: a failed save must not send the
     // next start to a file that is not there (or is an older one) while a good save exists.
-    return SaveSystem::SaveFile(name, *data) && SaveSystem::SetLastSave(name);
+    SaveResult result;
+    result.written = SaveSystem::SaveFile(name, *data);
+    result.last_save_kept = result.written && SaveSystem::SetLastSave(name);
+    return result;
 }
 
 void NarrativeData::Unload() {

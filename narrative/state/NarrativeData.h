@@ -118,9 +118,15 @@ public:
     static NarrativeData* LoadLast();
     static NarrativeData* AutoLoad(const std::string& filename);
     static std::string GetLastSave();
+    /// What a save achieved; true when both happened.
+    struct SaveResult {
+        bool written = false;         ///< the file is whole on disk
+        bool last_save_kept = false;  ///< and its name is kept in the settings store as the last save
+        explicit operator bool() const { return written && last_save_kept; }
+    };
     /// Makes `data` current under `filename` and writes it; the name becomes the last save only once
-    /// its file is whole on disk. True when both happened: the file is written and is the last save.
-    static bool Save(const std::string& filename, std::shared_ptr<NarrativeData> data);
+    /// its file is whole on disk.
+    static SaveResult Save(const std::string& filename, std::shared_ptr<NarrativeData> data);
     static void Unload();
     static void Delete(const std::string& filename);
     static void Override(std::shared_ptr<NarrativeData> data);

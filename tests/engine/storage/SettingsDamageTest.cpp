@@ -595,5 +595,87 @@ TEST_F(SettingsDamageTest, AFullDiskFailsWritesWithOneWarningAndKeepsWhatIsStore
         "");
 }
 
+struct NotAFileCase {
+    const char* name;
+    // Puts something other than a store file at `file`; returns what the warning must say.
+    std::string (*make)(const fs::path& file, const fs::path& outside);
+};
+
+const NotAFileCase kNotAFileCases[] = {
+    {"a symbolic link to a store outside the data folder",
+     [](const fs::path& file, const fs::path& outside) {
+         fs::rename(file, outside);
+         fs::create_symlink(outside, file);
+         return "is a symbolic link to " + outside.string() + ", which the store does not follow";
+     }},
+    {"a folder",
+     [](const fs::path& file, const fs::path&) {
+         fs::remove(file);
+         fs::create_directories(file / "inside");
+         return std::string("is a folder, not a settings file");
+     }},
+};
+
+TEST_F(SettingsDamageTest, WhatIsNoFileIsNeitherFollowedNorReadButKeptAsideForANewStore) {
+    for (const NotAFileCase& c : kNotAFileCases) {
+        SCOPED_TRACE(c.name);
+        Settings::Close();
+        fs::remove_all(Dir());
+        fs::create_directories(Dir());
+        fs::copy_file(template_->path() / "settings.sqlite", File());
+        const fs::path outside = temp_.path() / "outside.sqlite";
+        fs::remove(outside);
+        const std::string says = c.make(File(), outside);
+        const Bytes outside_before = ReadBytes(outside);
+        log_.Clear();
+
+        EXPECT_EQ(Settings::GetString("last_save_yw", "none"), "none");
+        ASSERT_EQ(log_.lines().size(), 1u) << Lines(log_);
+        const std::string& warning = log_.lines()[0].text;
+        EXPECT_NE(warning.find(File().string() + " " + says), std::string::npos) << warning;
+        EXPECT_NE(warning.find("kept as settings.sqlite.refused-1"), std::string::npos) << warning;
+        EXPECT_EQ(warning.find("empty"), std::string::npos) << warning;
+        EXPECT_EQ(Settings::HowFound(), Settings::Found::kDamaged);
+        // A new store of its own takes the place; what stood there is kept as it was.
+        EXPECT_TRUE(Settings::SetInt("new", 1));
+        EXPECT_TRUE(Settings::Save());
+        Settings::Close();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+        EXPECT_EQ(Settings::GetInt("new"), 1);
+        EXPECT_EQ(ReadBytes(outside), outside_before);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(Side(".refused-1"))));
+    }
+}
+
+TEST_F(SettingsDamageTest, AFileThatCannotBeReadIsSaidToBeUnreadableAndTriedAgain) {
+    Settings::Close();
+    const Bytes before = ReadBytes(File());
+    // Root reads any file: the store is opened by a child that is no longer root.
+    fs::permissions(temp_.path(), fs::perms::all);
+    fs::permissions(Dir(), fs::perms::all);
+    fs::permissions(File(), fs::perms::none);
+    EXPECT_EQ(InChild([&] {
+                  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                      return std::string("setuid");
+                  Checks check;
+                  log_.Clear();
+                  check.That(!ReadsBack(0), "nothing is read");
+                  check.That(Settings::HowFound() == Settings::Found::kUnread, "the values are unknown");
+                  check.That(log_.lines().size() == 1, "one warning");
+                  check.That(log_.Contains("cannot be read (Permission denied)"),
+                             "the warning says why: " + Lines(log_));
+                  check.That(!log_.Contains("cannot be written") && !log_.Contains("are read"),
+                             "not a read-only store: " + Lines(log_));
+                  check.That(!Settings::SetInt("while unreadable", 1), "a write is not kept");
+                  check.That(log_.lines().size() == 1, "no warning for the retry");
+                  return check.failures;
+              }),
+              "");
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_FALSE(fs::exists(Side(".damaged-1")));
+    EXPECT_TRUE(ReadsBack(0));
+}
+
 }  // namespace
 }  // namespace engine
