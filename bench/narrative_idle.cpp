@@ -71,13 +71,13 @@ struct World {
         scene->CreateObject("Manager").AddComponent<NarrativeManager>();
         scene->CreateObject("Player").AddComponent<Actor>().data = &player_data;
         engine::SceneObject& npc = scene->CreateObject("Npc");
-        npc.transform().local_position = {50, 0, 50};
+        npc.transform().SetLocalPosition({50, 0, 50});
         npc.AddComponent<Actor>().data = &npc_data;
 
         engine::SceneObject& regions = scene->CreateObject("Regions");
         for (int i = 0; i < kRegions; ++i) {
             engine::SceneObject& o = scene->CreateObject("Region" + std::to_string(i), &regions);
-            o.transform().local_position = RegionCenter(i);
+            o.transform().SetLocalPosition(RegionCenter(i));
             auto& box = o.AddComponent<engine::BoxCollider>();
             box.size = {4, 4, 4};
             box.is_trigger = true;

@@ -533,15 +533,21 @@ Status FileReader::BuildObject(const json& j, Scene& scene, SceneObject* parent)
     Transform& t = object->transform();
     if (j.contains("position")) {
         Scope s(*this, "position");
-        if (Status st = reflect::Read(t.local_position, j["position"], *this); !st) return st;
+        auto value = t.local_position();
+        if (Status st = reflect::Read(value, j["position"], *this); !st) return st;
+        t.SetLocalPosition(value);
     }
     if (j.contains("rotation")) {
         Scope s(*this, "rotation");
-        if (Status st = reflect::Read(t.local_rotation, j["rotation"], *this); !st) return st;
+        auto value = t.local_rotation();
+        if (Status st = reflect::Read(value, j["rotation"], *this); !st) return st;
+        t.SetLocalRotation(value);
     }
     if (j.contains("scale")) {
         Scope s(*this, "scale");
-        if (Status st = reflect::Read(t.local_scale, j["scale"], *this); !st) return st;
+        auto value = t.local_scale();
+        if (Status st = reflect::Read(value, j["scale"], *this); !st) return st;
+        t.SetLocalScale(value);
     }
     if (j.contains("components")) {
         Scope s(*this, "components");

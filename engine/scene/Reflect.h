@@ -59,6 +59,35 @@ public:
         return *this;
     }
 
+    /// An authored field kept behind a getter and a setter, so that the type sees every write (a
+    /// read from content and a copy both go through the setter). Plain values only: no references.
+    template <class B, class M, class SB>
+        requires std::is_base_of_v<B, T> && std::is_base_of_v<SB, T> &&
+                 (reflect::kPlainValue<M> || std::is_arithmetic_v<M>)
+    TypeBuilder& Property(std::string name, M (B::*get)() const, void (SB::*set)(M)) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type_name = reflect::TypeName<M>();
+        f.read = [get, set](void* object, const nlohmann::json& j, ReadContext& ctx) {
+            T* t = reflect::Cast<T>(object);
+            M value = (t->*get)();
+            if (Status st = reflect::Read<M>(value, j, ctx); !st) return st;
+            (t->*set)(value);
+            return Status{};
+        };
+        f.copy = [get, set](void* target, const void* source, CopyContext&) {
+            (reflect::Cast<T>(target)->*set)((reflect::Cast<T>(source)->*get)());
+        };
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+            f.default_json = [get]() {
+                T instance;
+                return reflect::ToJson<M>((instance.*get)());
+            };
+        }
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     /// A method callable by name (delayed calls, bound-event bindings). Its parameters may be
     /// bool, integers, enums, floats, strings, scene objects (SceneObject*), components (pointers to
     /// a component type) and assets (pointers to an asset type). One name may be given to one method

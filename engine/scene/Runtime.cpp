@@ -12,9 +12,9 @@ namespace engine {
 
 void RegisterEngineTypes() {
     RegisterComponent<Transform>("Transform")
-        .Field("local_position", &Transform::local_position)
-        .Field("local_rotation", &Transform::local_rotation)
-        .Field("local_scale", &Transform::local_scale);
+        .Property("local_position", &Transform::local_position, &Transform::SetLocalPosition)
+        .Property("local_rotation", &Transform::local_rotation, &Transform::SetLocalRotation)
+        .Property("local_scale", &Transform::local_scale, &Transform::SetLocalScale);
     // Keys by name in content files ("Space", "J", "None"), so that bindings are authored.
     RegisterEnum<Key>("Key", {
 #define YW_KEY_BY_NAME(name) {#name, Key::name},
@@ -181,6 +181,9 @@ void Runtime::Frame(float frame_duration) {
     Routines::Tick();
     if (s) {
         s->RunLateUpdates();
+        // Everything that reads the frame's moves has read them by now; moves made by destroy hooks
+        // count for the next frame.
+        s->ClearMovedTransforms();
         s->FlushDestroys();
     }
     in_frame_ = false;

@@ -58,9 +58,9 @@ std::unique_ptr<SceneObject> Scene::CloneTree(const SceneObject& source, CopyCon
     ctx.Map(&source, copy.get());
     const Transform& st = *source.transform_;
     Transform& ct = *copy->transform_;
-    ct.local_position = st.local_position;
-    ct.local_rotation = st.local_rotation;
-    ct.local_scale = st.local_scale;
+    ct.local_position_ = st.local_position_;
+    ct.local_rotation_ = st.local_rotation_;
+    ct.local_scale_ = st.local_scale_;
     ctx.Map(&st, &ct);
     for (const auto& c : source.components_) {
         if (c.get() == &st || !c->alive()) continue;
@@ -422,6 +422,12 @@ void Scene::RunPhase(int phase) {
                 break;
         }
     }
+}
+
+void Scene::ClearMovedTransforms() {
+    for (const Ref<Transform>& t : moved_transforms_)
+        if (Transform* live = t.get()) live->queued_ = false;
+    moved_transforms_.clear();
 }
 
 int Scene::PhaseCount(int phase) const {

@@ -80,6 +80,12 @@ public:
     /// Number of components waiting in each update list (for tests and statistics).
     int PhaseCount(int phase) const;
 
+    /// Transforms that moved since the list was last cleared, each once, in the order of their first
+    /// move (weak references: a destroyed one reads as none). Draw lists update only these.
+    const std::vector<Ref<Transform>>& moved_transforms() const { return moved_transforms_; }
+    /// Empties the list. The frame loop does it at the end of each frame, once the draw lists read it.
+    void ClearMovedTransforms();
+
     // A subsystem that lives as long as the scene (its physics world). The subsystem makes it on first
     // use; it goes after every object of the scene, so their OnDisable can still reach it.
     class Service {
@@ -116,6 +122,9 @@ private:
     static std::unique_ptr<SceneObject> CloneTree(
         const SceneObject& source, class CopyContext& ctx,
         std::vector<std::pair<const Component*, Component*>>& pairs);
+
+    friend class Transform;  // puts itself on moved_transforms_
+    std::vector<Ref<Transform>> moved_transforms_;
 
     std::string name_;
     int build_index_ = -1;

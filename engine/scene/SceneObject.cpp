@@ -107,8 +107,11 @@ bool SceneObject::SetParent(SceneObject* new_parent, bool keep_world) {
         transform_->SetRotation(rotation);
         const Vector3 ps = target->transform_->lossy_scale();
         auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
-        transform_->local_scale = {div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)};
-        if (target->is_scene_root_) transform_->local_scale = scale;
+        transform_->SetLocalScale(target->is_scene_root_
+                                      ? scale
+                                      : Vector3{div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)});
+    } else {
+        transform_->Moved();  // the same local values under another parent
     }
     SetActiveInHierarchyRecursive(target->active_in_hierarchy_);
     return true;

@@ -105,7 +105,7 @@ TEST_F(QueriesTest, BoundsFollowSizeCentreScaleAndPose) {
     BoxCollider& box = Shape<BoxCollider>(o);
     box.size = {2, 4, 6};
     box.center = {0, 1, 0};
-    o.transform().local_scale = {2, 1, 1};
+    o.transform().SetLocalScale({2, 1, 1});
     box.Refresh();
     Bounds b = box.bounds();
     EXPECT_NEAR(b.center.x, 1, 1e-4f);
@@ -191,7 +191,7 @@ TEST_F(QueriesTest, BoundsAreTheShapesOwnGeometry) {
         SCOPED_TRACE(c.name);
         SceneObject& o = Make(c.name, c.position);
         o.transform().SetRotation(Quaternion::Euler(c.euler.x, c.euler.y, c.euler.z));
-        o.transform().local_scale = c.scale;
+        o.transform().SetLocalScale(c.scale);
         PhysicsShape& shape = c.make(o);
         shape.Refresh();
         const Bounds b = shape.bounds();

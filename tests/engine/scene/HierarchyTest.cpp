@@ -169,36 +169,36 @@ TEST_F(HierarchyTest, ActiveInHierarchyFollowsEveryAncestor) {
 TEST_F(HierarchyTest, SetParentKeepsTheWorldPlacement) {
     Scene& scene = RunEmpty();
     SceneObject& parent = scene.CreateObject("Parent");
-    parent.transform().local_position = {10, 0, 0};
-    parent.transform().local_rotation = Quaternion::Euler({0, 90, 0});
-    parent.transform().local_scale = {2, 2, 2};
+    parent.transform().SetLocalPosition({10, 0, 0});
+    parent.transform().SetLocalRotation(Quaternion::Euler({0, 90, 0}));
+    parent.transform().SetLocalScale({2, 2, 2});
     SceneObject& child = scene.CreateObject("Child");
-    child.transform().local_position = {1, 2, 3};
-    child.transform().local_scale = {4, 4, 4};
+    child.transform().SetLocalPosition({1, 2, 3});
+    child.transform().SetLocalScale({4, 4, 4});
 
     ASSERT_TRUE(child.SetParent(&parent));
     EXPECT_EQ(child.parent(), &parent);
     ExpectNear(child.transform().position(), {1, 2, 3});
     ExpectNear(child.transform().lossy_scale(), {4, 4, 4});
-    ExpectNear(child.transform().local_scale, {2, 2, 2});
-    EXPECT_NE(child.transform().local_position.x, 1.0f);
+    ExpectNear(child.transform().local_scale(), {2, 2, 2});
+    EXPECT_NE(child.transform().local_position().x, 1.0f);
 
     // Back to a root: the world placement still stays.
     ASSERT_TRUE(child.SetParent(nullptr));
     EXPECT_EQ(child.parent(), nullptr);
-    ExpectNear(child.transform().local_position, {1, 2, 3});
-    ExpectNear(child.transform().local_scale, {4, 4, 4});
+    ExpectNear(child.transform().local_position(), {1, 2, 3});
+    ExpectNear(child.transform().local_scale(), {4, 4, 4});
     EXPECT_THAT(NamesOf(scene.roots()), ElementsAre("Parent", "Child"));
 }
 
 TEST_F(HierarchyTest, SetParentWithoutKeepingWorldKeepsTheLocalPlacement) {
     Scene& scene = RunEmpty();
     SceneObject& parent = scene.CreateObject("Parent");
-    parent.transform().local_position = {10, 0, 0};
+    parent.transform().SetLocalPosition({10, 0, 0});
     SceneObject& child = scene.CreateObject("Child");
-    child.transform().local_position = {1, 2, 3};
+    child.transform().SetLocalPosition({1, 2, 3});
     ASSERT_TRUE(child.SetParent(&parent, false));
-    ExpectNear(child.transform().local_position, {1, 2, 3});
+    ExpectNear(child.transform().local_position(), {1, 2, 3});
     ExpectNear(child.transform().position(), {11, 2, 3});
 }
 

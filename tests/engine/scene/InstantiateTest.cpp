@@ -40,10 +40,10 @@ protected:
         tmpl_ = &templates_.CreateObject("Tmpl");
         tmpl_->SetTag("Enemy");
         tmpl_->SetLayer(3);
-        tmpl_->transform().local_position = {1, 2, 3};
+        tmpl_->transform().SetLocalPosition({1, 2, 3});
         root_ = &tmpl_->AddComponent<Probe>();
         eye_obj_ = &templates_.CreateObject("Eye", tmpl_);
-        eye_obj_->transform().local_position = {0, 1, 0};
+        eye_obj_->transform().SetLocalPosition({0, 1, 0});
         eye_ = &eye_obj_->AddComponent<Probe>();
         SceneObject& hidden = templates_.CreateObject("Hidden", tmpl_);
         hidden.AddComponent<Probe>();
@@ -82,7 +82,7 @@ TEST_F(InstantiateTest, CopyHasTheTreeFieldsAndPlacementOfTheOriginal) {
     EXPECT_EQ(copy.name(), "Tmpl");
     EXPECT_EQ(copy.tag(), "Enemy");
     EXPECT_EQ(copy.layer(), 3);
-    EXPECT_EQ(copy.transform().local_position, (Vector3{1, 2, 3}));
+    EXPECT_EQ(copy.transform().local_position(), (Vector3{1, 2, 3}));
     ASSERT_EQ(copy.child_count(), 2);
     EXPECT_EQ(copy.child(0)->name(), "Eye");
     EXPECT_EQ(copy.child(0)->transform().position(), (Vector3{1, 3, 3}));
@@ -157,7 +157,7 @@ TEST_F(InstantiateTest, CopyIsCreatedInsideTheCallAndStartsNextFrame) {
 
 TEST_F(InstantiateTest, PlacedCopyTakesTheGivenWorldPlacement) {
     SceneObject& parent = runtime_.scene()->CreateObject("Parent");
-    parent.transform().local_position = {10, 0, 0};
+    parent.transform().SetLocalPosition({10, 0, 0});
     SceneObject* copy = Instantiate(*tmpl_, Vector3{5, 5, 5}, Quaternion::Euler({0, 90, 0}), &parent);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->parent(), &parent);
@@ -165,7 +165,7 @@ TEST_F(InstantiateTest, PlacedCopyTakesTheGivenWorldPlacement) {
     EXPECT_NEAR(p.x, 5, 1e-4f);
     EXPECT_NEAR(p.y, 5, 1e-4f);
     EXPECT_NEAR(p.z, 5, 1e-4f);
-    EXPECT_NEAR(copy->transform().local_position.x, -5, 1e-4f);
+    EXPECT_NEAR(copy->transform().local_position().x, -5, 1e-4f);
     EXPECT_NEAR(copy->transform().euler_angles().y, 90, 1e-3f);
 }
 
