@@ -70,6 +70,9 @@ TEST_F(PhysicsContent, FaultsInLayerSettingsNameTheFileAndPlace) {
 }
 
 TEST_F(PhysicsContent, ScenesAuthorPhysicsComponentsAndLayerMasks) {
+    std::filesystem::create_directories(root_ / "Resources" / "Materials");
+    std::ofstream(root_ / "Resources" / "Materials" / "ice.json")
+        << R"({"$type": "PhysicsMaterial", "friction": 0.05, "bounciness": 0.5})";
     ASSERT_TRUE(OpenWith(R"({"scenes": [], "layers": {"Player": 8, "Water": 4}})"));
     auto scene = LoadSceneText(R"({"objects": [
         {"name": "Zone", "components": [
@@ -78,7 +81,8 @@ TEST_F(PhysicsContent, ScenesAuthorPhysicsComponentsAndLayerMasks) {
             {"$type": "Renderer", "color": "#ff000080"}]},
         {"name": "Mover", "components": [
             {"$type": "Rigidbody", "mass": 2, "is_kinematic": true, "use_gravity": false, "constraints": 112},
-            {"$type": "CapsuleCollider", "radius": 0.25, "height": 1.5},
+            {"$type": "CapsuleCollider", "radius": 0.25, "height": 1.5, "friction": 0, "bounciness": 0.25},
+            {"$type": "SphereCollider", "material": {"asset": "Materials/ice"}},
             {"$type": "MaskHolder", "mask": 5}]},
         {"name": "Flat", "components": [{"$type": "CircleCollider2D", "radius": 2, "offset": [1, 0]},
                                         {"$type": "Rigidbody2D"}]}]})",
@@ -95,6 +99,10 @@ TEST_F(PhysicsContent, ScenesAuthorPhysicsComponentsAndLayerMasks) {
     EXPECT_EQ(mover.GetComponent<Rigidbody>()->constraints, kFreezeRotation);
     EXPECT_TRUE(mover.GetComponent<Rigidbody>()->is_kinematic);
     EXPECT_EQ(mover.GetComponent<CapsuleCollider>()->height, 1.5f);
+    EXPECT_EQ(mover.GetComponent<CapsuleCollider>()->SurfaceFriction(), 0);
+    EXPECT_EQ(mover.GetComponent<CapsuleCollider>()->SurfaceBounciness(), 0.25f);
+    EXPECT_FLOAT_EQ(mover.GetComponent<SphereCollider>()->SurfaceFriction(), 0.05f);
+    EXPECT_FLOAT_EQ(mover.GetComponent<SphereCollider>()->SurfaceBounciness(), 0.5f);
     EXPECT_EQ(mover.GetComponent<MaskHolder>()->mask.value, 5u);
     EXPECT_EQ((*scene)->Find("Flat")->GetComponent<CircleCollider2D>()->offset.x, 1);
 
