@@ -43,6 +43,21 @@ TEST_F(PhysicsContent, BuildSettingsNameLayersAndIgnorePairs) {
     EXPECT_TRUE(Layers::Collide(0, 8));
 }
 
+// Layers 0 and 2 have names of their own until the build settings rename them; rays without a mask
+// skip layer 2 by its number, whatever it is called.
+TEST_F(PhysicsContent, BuildSettingsMayRenameTheNamedLayers) {
+    ASSERT_TRUE(OpenWith(R"({"scenes": []})"));
+    EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), 2);
+    ASSERT_TRUE(OpenWith(R"({"scenes": [], "layers": {"Ground": 0, "Glass": 2, "Player": 8}})"));
+    EXPECT_EQ(LayerMask::LayerToName(0), "Ground");
+    EXPECT_EQ(LayerMask::LayerToName(2), "Glass");
+    EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), -1);
+    EXPECT_EQ(LayerMask::NameToLayer("Default"), -1);
+    EXPECT_FALSE(Physics::kDefaultRaycastLayers.Contains(LayerMask::NameToLayer("Glass")));
+    ASSERT_TRUE(OpenWith(R"({"scenes": [], "ignore_collisions": [["Ignore Raycast", "Default"]]})"));
+    EXPECT_FALSE(Layers::Collide(2, 0));
+}
+
 TEST_F(PhysicsContent, FaultsInLayerSettingsNameTheFileAndPlace) {
     struct Case {
         const char* json;
@@ -52,6 +67,15 @@ TEST_F(PhysicsContent, FaultsInLayerSettingsNameTheFileAndPlace) {
         {R"({"scenes": [], "layers": {"A": 32}})",
          "build.json: /layers/A: expected a layer number 0..31, got 32"},
         {R"({"scenes": [], "layers": {"A": 3, "B": 3}})", "build.json: /layers/B: layer 3 is named twice"},
+        {R"({"scenes": [], "layers": {"A": 2, "B": 2}})", "build.json: /layers/B: layer 2 is named twice"},
+        {R"({"scenes": [], "layers": {"Default": 0, "Zone": 0}})",
+         "build.json: /layers/Zone: layer 0 is named twice"},
+        {R"({"scenes": [], "layers": {"Ignore Raycast": 5}})",
+         "build.json: /layers/Ignore Raycast: \"Ignore Raycast\" is layer 2's own name"},
+        {R"({"scenes": [], "layers": {"Glass": 2, "Ignore Raycast": 5}})",
+         "build.json: /layers/Ignore Raycast: \"Ignore Raycast\" is layer 2's own name"},
+        {R"({"scenes": [], "layers": {"Default": 4}})",
+         "build.json: /layers/Default: \"Default\" is layer 0's own name"},
         {R"({"scenes": [], "layers": []})", "build.json: /layers: expected {\"Name\": number, ...}"},
         {R"({"scenes": [], "ignore_collisions": [["Nope", 1]]})",
          "build.json: /ignore_collisions/0/0: unknown layer \"Nope\""},
