@@ -1,6 +1,5 @@
 #include "narrative/Registration.h"
 
-#include "engine/audio/AudioClip.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Runtime.h"
 #include "narrative/conditions/NarrativeCondition.h"
@@ -39,11 +38,6 @@ void RegisterNarrativeTypes() {
     RegisterEnum<DialogueMessageType>(
         "DialogueMessageType",
         {{"DialoguePanel", DialogueMessageType::DialoguePanel}, {"InGame", DialogueMessageType::InGame}});
-
-    engine::RegisterStruct<engine::Bounds>("Bounds")
-        .Field("center", &engine::Bounds::center)
-        .Field("extents", &engine::Bounds::extents);
-    RegisterAsset<engine::AudioClip>("AudioClip").Field("file", &engine::AudioClip::file);
 
     RegisterAsset<ActorData>("ActorData")
         .Field("actor_id", &ActorData::actor_id)

@@ -51,7 +51,9 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
 // The table is the process's: it is set whole, or left as it was when the file has a fault.
 Status ReadLayers(const json& j, const std::string& origin) {
     std::array<std::string, LayerMask::kLayers> names;
-    names[0] = "Default";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = Layers::DefaultName(static_cast<int>(i));
+    std::array<bool, LayerMask::kLayers> named{};
     if (j.contains("layers")) {
         const json& layers = j["layers"];
         if (!layers.is_object()) return MakeError(origin + ": /layers: expected {\"Name\": number, ...}");
@@ -63,12 +65,21 @@ Status ReadLayers(const json& j, const std::string& origin) {
                 return MakeError(where + "expected a layer number 0..31, got " +
                                  content::Shortened(it->dump()));
             const auto n = static_cast<std::size_t>(it->get<std::int64_t>());
-            if (n != 0 && !names[n].empty())
+            if (named[n])
                 return MakeError(where + "layer " + std::to_string(n) + " is named twice (" +
                                  content::Quoted(names[n]) + ")");
-            if (n == 0 && names[0] != "Default")
-                return MakeError(where + "layer 0 is named twice (" + content::Quoted(names[0]) + ")");
             names[n] = it.key();
+            named[n] = true;
+        }
+        // A layer's own name ("Default", "Ignore Raycast") names no other layer: rays skip layer 2 by
+        // its number, so a layer 5 called "Ignore Raycast" would say what it does not do.
+        for (auto it = layers.begin(); it != layers.end(); ++it) {
+            for (int own = 0; own < LayerMask::kLayers; ++own) {
+                const std::string& name = Layers::DefaultName(own);
+                if (name.empty() || name != it.key() || it->get<std::int64_t>() == own) continue;
+                return MakeError(origin + ": /layers/" + it.key() + ": " + content::Quoted(name) +
+                                 " is layer " + std::to_string(own) + "'s own name");
+            }
         }
     }
     auto layer_of = [&names](const json& v) -> int {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WorldEntries.h"
@@ -64,6 +65,14 @@ Rigidbody* Collider::attached_rigidbody() const {
     for (const SceneObject* o = &object(); o; o = o->parent())
         if (Rigidbody* rb = o->GetComponent<Rigidbody>(); rb && rb->IsActiveAndEnabled()) return rb;
     return nullptr;
+}
+
+float Collider::SurfaceFriction() const {
+    return material ? material->friction : friction;
+}
+
+float Collider::SurfaceBounciness() const {
+    return material ? material->bounciness : bounciness;
 }
 
 btCollisionShape* BoxCollider::MakeShape(Vector3 scale) const {

@@ -19,6 +19,7 @@ namespace engine {
 
 class Rigidbody;
 class PhysicsWorld;
+class PhysicsMaterial;
 
 namespace physics {
 struct ShapeEntry;
@@ -55,11 +56,20 @@ protected:
     physics::ShapeEntry* entry_ = nullptr;
 };
 
+/// How two solid shapes in contact rub and bounce: the friction is the product of theirs, so a
+/// shape of friction 0 slides on every floor (a walking character needs only its own to be 0); the
+/// bounciness is the larger of theirs, so a bouncy ball bounces on any floor.
 class Collider : public PhysicsShape {
 public:
-    Vector3 center;  // authored: the shape's centre in the object's frame
+    Vector3 center;                       // authored: the shape's centre in the object's frame
+    float friction = 0.6f;                // authored; the material's when there is one
+    float bounciness = 0.0f;              // authored; the material's when there is one
+    PhysicsMaterial* material = nullptr;  // authored
 
     bool flat() const final { return false; }
+    /// The friction and bounciness in use: the material's, or the collider's own without one.
+    float SurfaceFriction() const;
+    float SurfaceBounciness() const;
     /// The body this collider is part of, or nullptr for a static one.
     Rigidbody* attached_rigidbody() const;
 

@@ -23,18 +23,21 @@ class Physics {
 public:
     /// 1e4 m: what "no limit" means for a ray.
     static constexpr float kInfinity = 1e4f;
+    /// The mask of rays given none: every layer but 2, "Ignore Raycast" (LayerMask::DefaultRaycastLayers).
+    static constexpr LayerMask kDefaultRaycastLayers = LayerMask::DefaultRaycastLayers();
 
-    /// The closest shape along the ray, within `max_distance`. Shapes on layers outside `mask` are
-    /// skipped, trigger shapes unless `hit_triggers`, and a shape that contains the ray's origin is
-    /// never reported. 2D volumes are not hit.
+    /// The closest shape along the ray, within `max_distance`. Shapes on layers outside `mask` (by
+    /// default every layer but 2) are skipped, trigger shapes unless `hit_triggers`, and a shape that
+    /// contains the ray's origin is never reported. 2D volumes are not hit.
     static bool Raycast(Vector3 origin, Vector3 direction, float max_distance, RaycastHit& hit,
-                        LayerMask mask = LayerMask::Everything(), bool hit_triggers = false);
+                        LayerMask mask = kDefaultRaycastLayers, bool hit_triggers = false);
     static bool Raycast(Vector3 origin, Vector3 direction, float max_distance = kInfinity,
-                        LayerMask mask = LayerMask::Everything(), bool hit_triggers = false);
+                        LayerMask mask = kDefaultRaycastLayers, bool hit_triggers = false);
     /// Every shape along the ray, nearest first (`out` is cleared first). Returns the count.
     static int RaycastAll(Vector3 origin, Vector3 direction, float max_distance, std::vector<RaycastHit>& out,
-                          LayerMask mask = LayerMask::Everything(), bool hit_triggers = false);
+                          LayerMask mask = kDefaultRaycastLayers, bool hit_triggers = false);
     /// Every 3D collider that overlaps the sphere (`out` is cleared first), each once. Returns the count.
+    /// Not a ray: every layer unless `mask` says otherwise.
     static int OverlapSphere(Vector3 center, float radius, std::vector<Collider*>& out,
                              LayerMask mask = LayerMask::Everything(), bool hit_triggers = false);
 };

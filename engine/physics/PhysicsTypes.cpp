@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsTypes.h"
 
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsMaterial.h"
 #include "engine/physics/Renderer.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Reflect.h"
@@ -9,7 +10,14 @@ namespace engine {
 
 void RegisterPhysicsTypes() {
     RegisterComponent<PhysicsShape>("PhysicsShape").Field("is_trigger", &PhysicsShape::is_trigger);
-    RegisterComponent<Collider, PhysicsShape>("Collider").Field("center", &Collider::center);
+    RegisterAsset<PhysicsMaterial>("PhysicsMaterial")
+        .Field("friction", &PhysicsMaterial::friction)
+        .Field("bounciness", &PhysicsMaterial::bounciness);
+    RegisterComponent<Collider, PhysicsShape>("Collider")
+        .Field("center", &Collider::center)
+        .Field("friction", &Collider::friction)
+        .Field("bounciness", &Collider::bounciness)
+        .Field("material", &Collider::material);
     RegisterComponent<BoxCollider, Collider>("BoxCollider").Field("size", &BoxCollider::size);
     RegisterComponent<SphereCollider, Collider>("SphereCollider").Field("radius", &SphereCollider::radius);
     RegisterComponent<CapsuleCollider, Collider>("CapsuleCollider")

@@ -1,5 +1,6 @@
 #pragma once
 namespace engine {
-/// Registers the physics components (colliders, bodies) and Renderer for content files. Idempotent.
+/// Registers the physics components (colliders, bodies), PhysicsMaterial and Renderer for content files.
+/// Idempotent.
 void RegisterPhysicsTypes();
 }  // namespace engine

@@ -1,5 +1,8 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
+#include <algorithm>
 #include <chrono>
 
 #include "engine/physics/Rigidbody.h"
@@ -38,6 +41,37 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
+
+// The bouncier of two surfaces decides; Bullet's own product would let a floor of bounciness 0 stop
+// every ball. Friction keeps Bullet's product: a surface of friction 0 slides on anything.
+btScalar CombinedBounciness(const btCollisionObject* a, const btCollisionObject* b) {
+    return std::max(a->getRestitution(), b->getRestitution());
+}
+btScalar CombinedFriction(btScalar a, btScalar b) {
+    return std::min(a * b, btScalar(10));
+}
+
+void SurfaceOf(const btCollisionObjectWrapper* w, int index, btScalar& friction, btScalar& bounciness) {
+    const btCollisionObject* o = w->getCollisionObject();
+    friction = o->getFriction();
+    bounciness = o->getRestitution();
+    if (const ShapeEntry* e = ShapeAt(o, index)) {
+        friction = e->friction;
+        bounciness = e->bounciness;
+    }
+}
+
+// Called for the contacts of bodies made of several shapes: each contact takes the surface of the
+// child shape it touches (the compound's child index).
+bool PerShapeSurface(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                     const btCollisionObjectWrapper* w1, int, int index1) {
+    btScalar f0, b0, f1, b1;
+    SurfaceOf(w0, index0, f0, b0);
+    SurfaceOf(w1, index1, f1, b1);
+    cp.m_combinedFriction = CombinedFriction(f0, f1);
+    cp.m_combinedRestitution = std::max(b0, b1);
+    return true;
+}
 }  // namespace
 }  // namespace physics
 
@@ -55,6 +89,9 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
     world_->setGravity(btVector3(0, -9.81f, 0));
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     dispatcher_->setNearCallback(&NearCallback);
+    // Bullet's hooks are process-wide; every world sets the same ones.
+    gCalculateCombinedRestitutionCallback = &CombinedBounciness;
+    gContactAddedCallback = &PerShapeSurface;
     matrix_version_ = Layers::version();
     shapes_.reserve(64);
     bodies_.reserve(64);

@@ -67,6 +67,13 @@ void PhysicsWorld::Place(ShapeEntry& e) {
     e.owner.flat = s.flat();
     e.owner.trigger = s.is_trigger || s.flat();
     e.owner.layer = s.object().layer();
+    if (!s.flat()) {
+        const auto& c = static_cast<const Collider&>(s);
+        // Negative (or NaN) friction would pull instead of brake, bounciness above 1 would add speed.
+        const float f = c.SurfaceFriction(), b = c.SurfaceBounciness();
+        e.friction = f > 0 ? f : 0.0f;
+        e.bounciness = b > 0 ? std::min(b, 1.0f) : 0.0f;
+    }
     BodyEntry* body = s.flat() ? nullptr : FindBody(s.object());
     e.body = body;
     if (body && !s.is_trigger) {
@@ -87,6 +94,7 @@ void PhysicsWorld::Place(ShapeEntry& e) {
     e.own = std::make_unique<btCollisionObject>();
     e.own->setCollisionShape(e.bt_shape.get());
     e.own->setUserPointer(&e.owner);
+    SetSurface(*e.own, e);
     int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (!s.is_trigger && !s.flat()) flags = 0;
     flags |= e.owner.moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
@@ -210,8 +218,11 @@ void PhysicsWorld::RebuildBody(BodyEntry& b) {
     if (b.owner.dynamic != dynamic) dynamic_count_ += dynamic ? 1 : -1;
     b.owner.dynamic = dynamic;
     b.owner.layer = rb.object().layer();
-    int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT);
+    int flags = b.body->getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (!dynamic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (!b.children.empty()) SetSurface(*b.body, *b.children[0]);
+    if (b.children.size() > 1) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     b.body->setCollisionFlags(flags);
     if (dynamic) {
         const btScalar mass = std::max(rb.mass, 1e-4f);

@@ -50,6 +50,9 @@ struct ShapeEntry {
     BodyEntry* body = nullptr;               // body whose compound holds it, or that carries it
     Owner owner;
     Pose last;
+    // The surface of a solid 3D shape, as it was when the shape was placed.
+    float friction = 0.6f;
+    float bounciness = 0.0f;
 };
 
 struct BodyEntry {
@@ -104,6 +107,13 @@ inline Pose ShapePose(const PhysicsShape& s, Vector3 center) {
     const float half = angle * 0.5f;
     return {{p.x + c * off.x - sn * off.y, p.y + sn * off.x + c * off.y, 0},
             {0, 0, std::sin(half), std::cos(half)}};
+}
+
+/// Bullet keeps one friction and restitution per collision object; a body of several shapes carries
+/// CF_CUSTOM_MATERIAL_CALLBACK so that each contact takes the surface of the shape it touches.
+inline void SetSurface(btCollisionObject& o, const ShapeEntry& e) {
+    o.setFriction(e.friction);
+    o.setRestitution(e.bounciness);
 }
 
 inline Owner* OwnerOf(const btCollisionObject* o) {

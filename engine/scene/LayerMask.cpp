@@ -5,6 +5,10 @@
 namespace engine {
 
 namespace {
+const std::string kDefault = "Default";
+const std::string kIgnoreRaycast = "Ignore Raycast";
+const std::string kUnnamed;
+
 struct Table {
     std::array<std::string, LayerMask::kLayers> names;
     std::array<std::uint32_t, LayerMask::kLayers> collide;
@@ -14,7 +18,8 @@ struct Table {
     void Clear() {
         for (auto& n : names)
             n.clear();
-        names[0] = "Default";
+        names[0] = kDefault;
+        names[LayerMask::kIgnoreRaycastLayer] = kIgnoreRaycast;
         collide.fill(0xFFFFFFFFu);
         ++version;
     }
@@ -48,6 +53,12 @@ int LayerMask::NameToLayer(std::string_view name) {
 const std::string& LayerMask::LayerToName(int layer) {
     static const std::string none;
     return InRange(layer) ? TheTable().names[static_cast<std::size_t>(layer)] : none;
+}
+
+const std::string& Layers::DefaultName(int layer) {
+    if (layer == 0) return kDefault;
+    if (layer == LayerMask::kIgnoreRaycastLayer) return kIgnoreRaycast;
+    return kUnnamed;
 }
 
 void Layers::Reset() {

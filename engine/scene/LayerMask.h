@@ -11,12 +11,16 @@ namespace engine {
 
 struct LayerMask {
     static constexpr int kLayers = 32;
+    /// The layer that rays skip unless their mask names it.
+    static constexpr int kIgnoreRaycastLayer = 2;
 
     /// Bit n set: layer n is in the mask. Everything unless said otherwise.
     std::uint32_t value = 0xFFFFFFFFu;
 
     static constexpr LayerMask Everything() { return {0xFFFFFFFFu}; }
     static constexpr LayerMask Nothing() { return {0}; }
+    /// Every layer but kIgnoreRaycastLayer: what rays hit when given no mask.
+    static constexpr LayerMask DefaultRaycastLayers() { return {~(1u << kIgnoreRaycastLayer)}; }
     static constexpr LayerMask Of(int layer) { return {layer >= 0 && layer < kLayers ? 1u << layer : 0u}; }
     /// The layers named (unknown names add nothing).
     static LayerMask GetMask(std::initializer_list<std::string_view> names);
@@ -36,8 +40,10 @@ struct LayerMask {
 /// The process-wide layer table: names and the collision matrix. Content sets it when it is opened.
 class Layers {
 public:
-    /// Layer 0 named "Default", the others unnamed, every pair colliding.
+    /// Layer 0 named "Default", layer 2 "Ignore Raycast", the others unnamed, every pair colliding.
     static void Reset();
+    /// The name a layer has after Reset ("" for most).
+    static const std::string& DefaultName(int layer);
     /// False when the layer is out of range.
     static bool SetName(int layer, std::string name);
     /// Whether shapes on layers `a` and `b` meet (symmetric).

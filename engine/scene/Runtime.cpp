@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/math/Bounds.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Time.h"
@@ -21,6 +23,9 @@ void RegisterEngineTypes() {
                                  YW_INPUT_KEYS(YW_KEY_BY_NAME)
 #undef YW_KEY_BY_NAME
                              });
+    // The engine's own data and value types, so that a program without the story package reads them.
+    RegisterStruct<Bounds>("Bounds").Field("center", &Bounds::center).Field("extents", &Bounds::extents);
+    RegisterAsset<AudioClip>("AudioClip").Field("file", &AudioClip::file);
     // What a binding can do to an object itself: switch it on or off, destroy it (at the end of the
     // frame, as every destroy).
     RegisterSceneObject()

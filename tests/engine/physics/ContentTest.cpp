@@ -43,6 +43,21 @@ TEST_F(PhysicsContent, BuildSettingsNameLayersAndIgnorePairs) {
     EXPECT_TRUE(Layers::Collide(0, 8));
 }
 
+// Layers 0 and 2 have names of their own until the build settings rename them; rays without a mask
+// skip layer 2 by its number, whatever it is called.
+TEST_F(PhysicsContent, BuildSettingsMayRenameTheNamedLayers) {
+    ASSERT_TRUE(OpenWith(R"({"scenes": []})"));
+    EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), 2);
+    ASSERT_TRUE(OpenWith(R"({"scenes": [], "layers": {"Ground": 0, "Glass": 2, "Player": 8}})"));
+    EXPECT_EQ(LayerMask::LayerToName(0), "Ground");
+    EXPECT_EQ(LayerMask::LayerToName(2), "Glass");
+    EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), -1);
+    EXPECT_EQ(LayerMask::NameToLayer("Default"), -1);
+    EXPECT_FALSE(Physics::kDefaultRaycastLayers.Contains(LayerMask::NameToLayer("Glass")));
+    ASSERT_TRUE(OpenWith(R"({"scenes": [], "ignore_collisions": [["Ignore Raycast", "Default"]]})"));
+    EXPECT_FALSE(Layers::Collide(2, 0));
+}
+
 TEST_F(PhysicsContent, FaultsInLayerSettingsNameTheFileAndPlace) {
     struct Case {
         const char* json;
@@ -52,6 +67,15 @@ TEST_F(PhysicsContent, FaultsInLayerSettingsNameTheFileAndPlace) {
         {R"({"scenes": [], "layers": {"A": 32}})",
          "build.json: /layers/A: expected a layer number 0..31, got 32"},
         {R"({"scenes": [], "layers": {"A": 3, "B": 3}})", "build.json: /layers/B: layer 3 is named twice"},
+        {R"({"scenes": [], "layers": {"A": 2, "B": 2}})", "build.json: /layers/B: layer 2 is named twice"},
+        {R"({"scenes": [], "layers": {"Default": 0, "Zone": 0}})",
+         "build.json: /layers/Zone: layer 0 is named twice"},
+        {R"({"scenes": [], "layers": {"Ignore Raycast": 5}})",
+         "build.json: /layers/Ignore Raycast: \"Ignore Raycast\" is layer 2's own name"},
+        {R"({"scenes": [], "layers": {"Glass": 2, "Ignore Raycast": 5}})",
+         "build.json: /layers/Ignore Raycast: \"Ignore Raycast\" is layer 2's own name"},
+        {R"({"scenes": [], "layers": {"Default": 4}})",
+         "build.json: /layers/Default: \"Default\" is layer 0's own name"},
         {R"({"scenes": [], "layers": []})", "build.json: /layers: expected {\"Name\": number, ...}"},
         {R"({"scenes": [], "ignore_collisions": [["Nope", 1]]})",
          "build.json: /ignore_collisions/0/0: unknown layer \"Nope\""},
@@ -70,6 +94,9 @@ TEST_F(PhysicsContent, FaultsInLayerSettingsNameTheFileAndPlace) {
 }
 
 TEST_F(PhysicsContent, ScenesAuthorPhysicsComponentsAndLayerMasks) {
+    std::filesystem::create_directories(root_ / "Resources" / "Materials");
+    std::ofstream(root_ / "Resources" / "Materials" / "ice.json")
+        << R"({"$type": "PhysicsMaterial", "friction": 0.05, "bounciness": 0.5})";
     ASSERT_TRUE(OpenWith(R"({"scenes": [], "layers": {"Player": 8, "Water": 4}})"));
     auto scene = LoadSceneText(R"({"objects": [
         {"name": "Zone", "components": [
@@ -78,7 +105,8 @@ TEST_F(PhysicsContent, ScenesAuthorPhysicsComponentsAndLayerMasks) {
             {"$type": "Renderer", "color": "#ff000080"}]},
         {"name": "Mover", "components": [
             {"$type": "Rigidbody", "mass": 2, "is_kinematic": true, "use_gravity": false, "constraints": 112},
-            {"$type": "CapsuleCollider", "radius": 0.25, "height": 1.5},
+            {"$type": "CapsuleCollider", "radius": 0.25, "height": 1.5, "friction": 0, "bounciness": 0.25},
+            {"$type": "SphereCollider", "material": {"asset": "Materials/ice"}},
             {"$type": "MaskHolder", "mask": 5}]},
         {"name": "Flat", "components": [{"$type": "CircleCollider2D", "radius": 2, "offset": [1, 0]},
                                         {"$type": "Rigidbody2D"}]}]})",
@@ -95,6 +123,10 @@ TEST_F(PhysicsContent, ScenesAuthorPhysicsComponentsAndLayerMasks) {
     EXPECT_EQ(mover.GetComponent<Rigidbody>()->constraints, kFreezeRotation);
     EXPECT_TRUE(mover.GetComponent<Rigidbody>()->is_kinematic);
     EXPECT_EQ(mover.GetComponent<CapsuleCollider>()->height, 1.5f);
+    EXPECT_EQ(mover.GetComponent<CapsuleCollider>()->SurfaceFriction(), 0);
+    EXPECT_EQ(mover.GetComponent<CapsuleCollider>()->SurfaceBounciness(), 0.25f);
+    EXPECT_FLOAT_EQ(mover.GetComponent<SphereCollider>()->SurfaceFriction(), 0.05f);
+    EXPECT_FLOAT_EQ(mover.GetComponent<SphereCollider>()->SurfaceBounciness(), 0.5f);
     EXPECT_EQ(mover.GetComponent<MaskHolder>()->mask.value, 5u);
     EXPECT_EQ((*scene)->Find("Flat")->GetComponent<CircleCollider2D>()->offset.x, 1);
 

@@ -78,6 +78,38 @@ TEST_F(RayRow, OverlapSphereFindsEachColliderOnce) {
     EXPECT_EQ(found[0]->object().name(), "Far");
 }
 
+// Straight down from above: a trigger region, a pane on layer 2 ("Ignore Raycast"), the floor.
+TEST_F(QueriesTest, RaysWithoutAMaskSkipLayerTwoAndTriggersSoRegionsAreNeverGround) {
+    SceneObject& region = Make("Region", {0, 3, 0});
+    Shape<BoxCollider>(region, true);
+    SceneObject& pane = Make("Pane", {0, 2, 0});
+    pane.SetLayer(LayerMask::kIgnoreRaycastLayer);
+    Shape<BoxCollider>(pane).size = {1, 0.1f, 1};
+    pane.GetComponent<BoxCollider>()->Refresh();
+    Shape<BoxCollider>(Make("Floor", {0, 0, 0}));
+
+    auto first = [](bool use_default, LayerMask mask, bool triggers) -> std::string {
+        RaycastHit hit;
+        const bool found = use_default ? Physics::Raycast({0, 5, 0}, {0, -1, 0}, 10, hit)
+                                       : Physics::Raycast({0, 5, 0}, {0, -1, 0}, 10, hit, mask, triggers);
+        return found ? hit.collider->object().name() : "none";
+    };
+    EXPECT_EQ(first(true, {}, false), "Floor");
+    EXPECT_EQ(first(false, Physics::kDefaultRaycastLayers, false), "Floor");
+    EXPECT_EQ(first(false, LayerMask::Everything(), false), "Pane");
+    EXPECT_EQ(first(false, LayerMask::Of(2), false), "Pane");
+    EXPECT_EQ(first(false, Physics::kDefaultRaycastLayers, true), "Region");
+    EXPECT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}));
+
+    std::vector<RaycastHit> all;
+    EXPECT_EQ(Physics::RaycastAll({0, 5, 0}, {0, -1, 0}, 10, all), 1);
+    EXPECT_EQ(Physics::RaycastAll({0, 5, 0}, {0, -1, 0}, 10, all, LayerMask::Everything()), 2);
+    EXPECT_EQ(Physics::RaycastAll({0, 5, 0}, {0, -1, 0}, 10, all, LayerMask::Everything(), true), 3);
+    // Sphere overlaps are not rays: every layer unless a mask says otherwise.
+    std::vector<Collider*> found;
+    EXPECT_EQ(Physics::OverlapSphere({0, 2, 0}, 0.2f, found), 1);
+}
+
 TEST_F(QueriesTest, RaysHitEachShapeOfACompoundBodyWithItsOwnLayer) {
     SceneObject& body = Make("Body", {0, 0, 0});
     Kinematic(body);
