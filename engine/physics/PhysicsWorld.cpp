@@ -169,12 +169,15 @@ void PhysicsWorld::PushPoses() {
         Transform& t = b.rb->transform();
         if (b.has_move) {
             b.has_move = false;
-            t.SetPosition(b.move.position);
-            t.SetRotation(b.move.rotation);
+            t.SetPositionAndRotation(b.move.position, b.move.rotation);
         }
+        // An unchanged version is an unchanged pose: nothing to measure.
+        if (t.version() == b.last_version) continue;
+        b.last_version = t.version();
         const Pose now = ObjectPose(b.rb->object());
         if (now == b.last) continue;
         b.last = now;
+        b.pulled = now;
         b.body->setWorldTransform(ToBt(now));
         // A kinematic body sweeps from where it was, so that Bullet gives it the velocity that
         // pushes; a dynamic body moved by hand is placed there.
@@ -183,6 +186,9 @@ void PhysicsWorld::PushPoses() {
     for (auto& ep : shapes_) {
         ShapeEntry& e = *ep;
         if (!e.own) continue;
+        const std::uint64_t version = e.shape->object().transform().version();
+        if (version == e.last_version) continue;
+        e.last_version = version;
         const Pose now = ShapePose(*e.shape, e.shape->LocalCenter());
         if (now == e.last) continue;
         e.last = now;
@@ -196,10 +202,14 @@ void PhysicsWorld::PullPoses() {
         BodyEntry& b = *bp;
         if (!b.owner.dynamic) continue;
         const btTransform& w = b.body->getWorldTransform();
+        const Pose now{FromBt(w.getOrigin()), FromBt(w.getRotation())};
+        // A body at rest leaves its transform alone, so that it does not count as moved.
+        if (now == b.pulled) continue;
+        b.pulled = now;
         Transform& t = b.rb->transform();
-        t.SetPosition(FromBt(w.getOrigin()));
-        t.SetRotation(FromBt(w.getRotation()));
+        t.SetPositionAndRotation(now.position, now.rotation);
         b.last = ObjectPose(b.rb->object());
+        b.last_version = t.version();
     }
 }
 

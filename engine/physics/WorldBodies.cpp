@@ -146,6 +146,8 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     b->owner.body = b.get();
     b->owner.moving = true;
     b->last = ObjectPose(rb.object());
+    b->pulled = b->last;
+    b->last_version = rb.transform().version();
     b->body->setWorldTransform(ToBt(b->last));
     b->body->setInterpolationWorldTransform(b->body->getWorldTransform());
     rb.entry_ = b.get();

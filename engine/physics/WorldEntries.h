@@ -50,6 +50,7 @@ struct ShapeEntry {
     BodyEntry* body = nullptr;               // body whose compound holds it, or that carries it
     Owner owner;
     Pose last;
+    std::uint64_t last_version = 0;  // of the transform when `last` was taken (0: take it again)
     // The surface of a solid 3D shape, as it was when the shape was placed.
     float friction = 0.6f;
     float bounciness = 0.0f;
@@ -65,8 +66,10 @@ struct BodyEntry {
     std::vector<ShapeEntry*> attached;  // shapes with objects of their own that ride on it (triggers)
     Owner owner;
     Pose last;
+    std::uint64_t last_version = 0;  // of the transform when `last` was taken (0: take it again)
     bool has_move = false;
     Pose move;
+    Pose pulled;  // the body's pose when it and its transform last agreed (pushed or pulled)
     bool in_world = false;
 };
 

@@ -193,6 +193,11 @@ TEST_F(ContactsTest, DynamicBodyFallsOntoStaticBoxAndRests) {
     EXPECT_EQ(CountContacts("Ball.CollisionEnter Floor"), 1);
     EXPECT_EQ(CountContacts("Floor.CollisionEnter Ball"), 1);
     EXPECT_EQ(CountContacts("Ball.CollisionExit Floor"), 0);
+    // Placed by hand, it falls from there.
+    ball.transform().SetPosition({0, 2, 0});
+    Frames(2);
+    EXPECT_LT(ball.transform().position().y, 2.0f);
+    EXPECT_GT(ball.transform().position().y, 1.9f);
 }
 
 TEST_F(ContactsTest, BodyWithoutGravityOrWithFrozenAxesStaysPut) {
@@ -211,6 +216,10 @@ TEST_F(ContactsTest, BodyWithoutGravityOrWithFrozenAxesStaysPut) {
     EXPECT_NEAR(floating.transform().position().y, 3.0f, 1e-4f);
     EXPECT_NEAR(pinned.transform().position().y, 3.0f, 1e-4f);
     EXPECT_NEAR(pinned.transform().position().x, 6.0f, 0.05f);
+    // A body the simulation leaves where it is leaves its transform alone: it does not count as moved.
+    const std::uint64_t still = floating.transform().version();
+    Frames(5);
+    EXPECT_EQ(floating.transform().version(), still);
 }
 
 TEST_F(ContactsTest, CollidersOnChildrenMoveWithTheirBody) {
