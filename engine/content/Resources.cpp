@@ -414,7 +414,7 @@ Expected<Asset*> Resources::LoadTextureFile(std::string_view path, LoadFault& fa
     auto header = ReadPngHeader(*head);
     if (!header) return MakeError(file->string() + ": " + header.message());
 
-    RegisterTextureTypes();
+    if (!Types::Find<Texture>()) RegisterTextureTypes();  // a program that opened no content folder
     auto texture = std::make_unique<Texture>(*file, *header, size);
     texture->path_ = std::string(path);
     const std::size_t slash = path.rfind('/');
@@ -423,10 +423,11 @@ Expected<Asset*> Resources::LoadTextureFile(std::string_view path, LoadFault& fa
     texture->type_ = Types::Find<Texture>();
 
     // The settings beside it, when there are any: a JSON object of the texture's fields.
-    auto settings = ResourceFile(path, ".json");
-    if (!settings) return MakeError(file->string() + ".json: " + settings.message());
-    const std::string origin = settings->string();
-    auto text = content::ReadTextFile(*settings, content::kMaxContentFileBytes, &missing);
+    const std::filesystem::path settings = C().root / (std::string(path) + ".json");
+    if (Status inside = content::CheckInside(C().root, std::string(path) + ".json"); !inside)
+        return MakeError(inside.message());
+    const std::string origin = settings.string();
+    auto text = content::ReadTextFile(settings, content::kMaxContentFileBytes, &missing);
     if (!text && !missing) return text.error();
     if (text) {
         auto j = ParseNested(*text, origin);

@@ -1,6 +1,7 @@
 // PNG files of a resource folder as textures: their size from the header, faults of the header
 // refused with the file and the byte offset, the settings beside a texture.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -156,6 +157,14 @@ TEST_F(Textures, SettingsBesideTheFileAreReadWithItAndTheirFaultsNamePlaces) {
         ASSERT_FALSE(loaded.ok());
         EXPECT_THAT(loaded.message(), StartsWith(Path("Art/b.png.json") + says));
     }
+    // Settings are content like any file: a link that leads out of the folder is not followed.
+    std::filesystem::remove(Root() / "Art/b.png.json");
+    std::ofstream(folder_.path() / "outside.json") << R"({"filter": "Point"})";
+    std::filesystem::create_symlink(folder_.path() / "outside.json", Root() / "Art/b.png.json");
+    engine::Resources::UnloadAllForTests();
+    auto linked = engine::Resources::LoadAsset("Art/b.png");
+    ASSERT_FALSE(linked.ok());
+    EXPECT_THAT(linked.message(), StartsWith(Path("Art/b.png.json") + ": leads outside "));
 }
 
 TEST_F(Textures, AreOnlyMadeFromTheirFilesAndAreNoTemplates) {
