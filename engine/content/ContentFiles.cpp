@@ -7,6 +7,7 @@
 #include "engine/content/Resources.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/LayerMask.h"
 #include "engine/scene/Reflect.h"
 
@@ -20,6 +21,7 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
                                             std::string fallback_name) {
     RegisterPhysicsTypes();
     RegisterCameraTypes();
+    RegisterTextureTypes();
     FileReader reader(origin);
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -149,6 +151,7 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
     RegisterEngineTypes();
     RegisterPhysicsTypes();
     RegisterCameraTypes();
+    RegisterTextureTypes();
     auto lib = std::unique_ptr<ContentLibrary>(new ContentLibrary());
     lib->root_ = root;
     const std::filesystem::path build = root / "build.json";
