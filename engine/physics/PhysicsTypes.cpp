@@ -1,7 +1,6 @@
 #include "engine/physics/PhysicsTypes.h"
 
 #include "engine/physics/Collider.h"
-#include "engine/physics/Renderer.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Reflect.h"
 
@@ -27,7 +26,6 @@ void RegisterPhysicsTypes() {
         .Field("is_kinematic", &Rigidbody::is_kinematic)
         .Field("constraints", &Rigidbody::constraints);
     RegisterComponent<Rigidbody2D>("Rigidbody2D");
-    RegisterComponent<Renderer>("Renderer").Field("color", &Renderer::color);
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 #pragma once
 namespace engine {
-/// Registers the physics components (colliders, bodies) and Renderer for content files. Idempotent.
+/// Registers the physics components (colliders, bodies) for content files. Idempotent.
 void RegisterPhysicsTypes();
 }  // namespace engine

@@ -14,7 +14,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/LayerMask.h"
 #include "engine/scene/Reflect.h"
