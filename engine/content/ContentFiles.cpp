@@ -6,6 +6,7 @@
 #include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/scene/LayerMask.h"
 #include "engine/scene/Reflect.h"
@@ -20,6 +21,7 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
                                             std::string fallback_name) {
     RegisterPhysicsTypes();
     RegisterRenderTypes();
+    RegisterCameraTypes();
     FileReader reader(origin);
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -138,6 +140,7 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
     RegisterEngineTypes();
     RegisterPhysicsTypes();
     RegisterRenderTypes();
+    RegisterCameraTypes();
     auto lib = std::unique_ptr<ContentLibrary>(new ContentLibrary());
     lib->root_ = root;
     const std::filesystem::path build = root / "build.json";
