@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSet.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
 
 namespace engine {
 
@@ -11,9 +14,29 @@ std::vector<DrawLists::Entry>& DrawLists::entries() {
     return all;
 }
 
+DrawLists::Entry* DrawLists::Find(const void* owner) {
+    for (Entry& e : entries())
+        if (e.owner == owner) return &e;
+    return nullptr;
+}
+
+DrawView DrawLists::ViewOf(const Camera& camera) {
+    return {camera.culling_mask, camera.transform().position(), camera.transform().forward()};
+}
+
+const DrawList& DrawLists::Of(const Camera& camera) {
+    if (Entry* e = Find(&camera); e && e->camera.get() == &camera) return *e->list;
+    // A list left by a camera that went, at an address now reused, is replaced.
+    Remove(&camera);
+    Entry& e = entries().emplace_back(
+        Entry{&camera, nullptr, Ref<Camera>(const_cast<Camera*>(&camera)), std::make_unique<DrawList>()});
+    if (Scene* scene = camera.scene()) e.list->Refresh(*scene, ViewOf(camera));
+    return *e.list;
+}
+
 DrawList& DrawLists::Add(const void* owner, ViewSource source) {
-    if (DrawList* list = Find(owner)) return *list;
-    entries().push_back({owner, source, std::make_unique<DrawList>()});
+    if (Entry* e = Find(owner)) return *e->list;
+    entries().push_back({owner, source, {}, std::make_unique<DrawList>()});
     return *entries().back().list;
 }
 
@@ -21,17 +44,23 @@ void DrawLists::Remove(const void* owner) {
     std::erase_if(entries(), [owner](const Entry& e) { return e.owner == owner; });
 }
 
-DrawList* DrawLists::Find(const void* owner) {
-    for (Entry& e : entries())
-        if (e.owner == owner) return e.list.get();
-    return nullptr;
-}
-
 void DrawLists::RefreshAll(Scene& scene) {
+    bool gone = false;
     for (Entry& e : entries()) {
+        if (!e.source) {
+            const Camera* camera = e.camera.get();
+            if (!camera) {
+                gone = true;
+                continue;
+            }
+            if (camera->IsActiveAndEnabled() && camera->scene() == &scene)
+                e.list->Refresh(scene, ViewOf(*camera));
+            continue;
+        }
         DrawView view;
         if (e.source(e.owner, view)) e.list->Refresh(scene, view);
     }
+    if (gone) std::erase_if(entries(), [](const Entry& e) { return !e.source && !e.camera.get(); });
     RenderSet::Get().EndFrame();
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/render/Camera.h"
 #include "engine/render/RenderDevice.h"
 #include "tests/engine/render/RenderKit.h"
 
@@ -183,6 +184,41 @@ TEST_F(DrawListTest, ASharedMaterialChangedOnceShowsOnEveryUser) {
     Frame();
     EXPECT_EQ(list().opaque_count(), 2u);
     EXPECT_EQ(list().items().back().material, &paint);
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+TEST_F(DrawListTest, EachCameraHasAListOfTheLayersItSees) {
+    Add("Ground", {0, 0, 0});
+    Add("Marker", {0, 0, 2}, PrimitiveType::Quad, Material::DefaultSprite()).object().SetLayer(5);
+    Add("Far", {0, 0, 8}, PrimitiveType::Quad, Material::DefaultSprite()).object().SetLayer(5);
+    SceneObject& a = scene().CreateObject("World");
+    a.transform().SetPosition({0, 0, -10});
+    a.AddComponent<Camera>().culling_mask = LayerMask{~(1u << 5)};
+    SceneObject& b = scene().CreateObject("Overlay");
+    Camera& overlay = b.AddComponent<Camera>();
+    overlay.culling_mask = LayerMask::Of(5);
+    b.transform().SetPosition({0, 0, 20});
+    b.transform().SetRotation(Quaternion::Euler(0, 180, 0));
+
+    const DrawList& world = DrawLists::Of(*a.GetComponent<Camera>());
+    EXPECT_EQ(Xs(world).size(), 1u) << "filled when first asked for";
+    const DrawList& seen = DrawLists::Of(overlay);
+    EXPECT_EQ(&seen, &DrawLists::Of(overlay));
+    ASSERT_EQ(seen.items().size(), 2u);
+    EXPECT_EQ(seen.items()[0].matrix.GetPosition().z, 2) << "the farther from this camera first";
+
+    // Refreshed by the frame loop from the camera's own pose.
+    b.transform().SetPosition({0, 0, -20});
+    b.transform().SetRotation(Quaternion::Identity());
+    Frame();
+    EXPECT_FALSE(seen.stats().rebuilt);
+    EXPECT_EQ(seen.items()[0].matrix.GetPosition().z, 8);
+    EXPECT_EQ(seen.items()[0].depth, 28);
 }
 
 }  // namespace
