@@ -32,14 +32,24 @@ void DrawList::Refresh(const Scene& scene, const DrawView& view) {
         for (const Ref<Transform>& moved : scene.moved_transforms()) {
             const Transform* t = moved.get();
             if (!t) continue;
-            for (const auto& c : t->object().components())
-                if (const auto* r = dynamic_cast<const Renderer*>(c.get())) Update(*r);
+            // The transform is always an object's first component, and never a renderer.
+            const auto& components = t->object().components();
+            for (std::size_t i = 1; i < components.size(); ++i)
+                if (const auto* r = dynamic_cast<const Renderer*>(components[i].get())) Moved(*r);
         }
         for (const Renderer* r : set.touched())
             Update(*r);
     }
     SortTransparent(view);
     frame_ = set.frame();
+}
+
+void DrawList::Moved(const Renderer& renderer) {
+    if (renderer.render_slot_ < 0) return;
+    const std::uint32_t item = item_of_slot_[static_cast<std::size_t>(renderer.render_slot_)];
+    if (item == kNone) return;
+    items_[item].matrix = renderer.ItemMatrix();
+    ++stats_.items_updated;
 }
 
 void DrawList::Update(const Renderer& renderer) {

@@ -68,6 +68,7 @@ public:
 
 private:
     void Rebuild(const DrawView& view);
+    void Moved(const Renderer& renderer);
     void Update(const Renderer& renderer);
     void SortTransparent(const DrawView& view);
 

@@ -91,7 +91,7 @@ void Renderer::SetTouched() {
 
 void Renderer::FillItem(DrawItem& item) const {
     const Material& material = drawn_material();
-    item.matrix = transform().local_to_world_matrix();
+    item.matrix = ItemMatrix();
     item.color = color_;
     item.mesh = nullptr;
     item.material = &material;
@@ -100,4 +100,10 @@ void Renderer::FillItem(DrawItem& item) const {
     item.transparent = material.queue() == RenderQueue::Transparent;
 }
 
+}  // namespace engine
+
+namespace engine {
+Matrix4x4 Renderer::ItemMatrix() const {
+    return transform().local_to_world_matrix();
+}
 }  // namespace engine

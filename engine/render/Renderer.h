@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -51,6 +52,8 @@ protected:
     virtual const Material& DefaultMaterial() const;
     /// Fills everything of its item but the depth key.
     virtual void FillItem(DrawItem& item) const;
+    /// Its item's matrix: all of the item that a move changes.
+    virtual Matrix4x4 ItemMatrix() const;
 
 private:
     friend class DrawList;
