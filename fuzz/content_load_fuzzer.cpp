@@ -1,7 +1,8 @@
-// Feeds a whole content folder to the loader: build list, scenes, templates and data assets, packed
-// into one input (see tests/engine/content/ContentBundle.h), so that files referring to each other are
-// mutated together. Whatever the files say, loading must not crash, overrun or hang; every refusal
-// names its file and where in it; and a scene loaded twice comes out the same both times.
+// Feeds a whole content folder to the loader: build list, scenes, templates, data assets and textures
+// (PNG files, the settings beside them), packed into one input (see tests/engine/content/ContentBundle.h),
+// so that files referring to each other are mutated together. Whatever the files say, loading must not
+// crash, overrun or hang; every refusal names its file and where in it (a JSON location, or the byte
+// offset in a PNG file); and a scene loaded twice comes out the same both times.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,11 @@
 // Writes the seed corpus of the stream reader's fuzzer: small valid streams that together use every
-// record kind, primitive type and array shape.   nrbf_fuzz_corpus <folder>
+// record kind, primitive type and array shape; and, given a second folder, the content fuzzer's seed
+// of binary assets (textures.content: PNG files, their settings and sprites).
+//   nrbf_fuzz_corpus <folder> [<content folder>]
 #include <cstdio>
 #include <string>
 
+#include "tests/engine/content/TextureBundle.h"
 #include "tests/nrbf/ReferenceFile.h"
 
 namespace {
@@ -83,8 +86,8 @@ Bytes Untyped() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [<content folder>]\n", argv[0]);
         return 2;
     }
     const std::pair<const char*, Bytes> files[] = {{"small.nrbf", SmallStream()},
@@ -100,6 +103,20 @@ int main(int argc, char** argv) {
         const std::string path = std::string(argv[1]) + "/" + name;
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) return 1;
+        std::fclose(out);
+    }
+    if (argc == 3) {
+        // A bundle's files are split at lines that start "== ": no PNG of it may hold one by chance.
+        for (const auto& [name, bytes] : content_test::TexturesFiles()) {
+            if (bytes.starts_with("== ") || bytes.find("\n== ") != std::string::npos) {
+                std::fprintf(stderr, "%s would be split in the bundle\n", name.c_str());
+                return 1;
+            }
+        }
+        const std::string bundle = content_test::TexturesBundle();
+        const std::string path = std::string(argv[2]) + "/textures.content";
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out || std::fwrite(bundle.data(), 1, bundle.size(), out) != bundle.size()) return 1;
         std::fclose(out);
     }
     return 0;

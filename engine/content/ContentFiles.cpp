@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/LayerMask.h"
 #include "engine/scene/Reflect.h"
 
@@ -22,6 +23,7 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
     RegisterPhysicsTypes();
     RegisterRenderTypes();
     RegisterCameraTypes();
+    RegisterTextureTypes();
     FileReader reader(origin);
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -141,6 +143,7 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
     RegisterPhysicsTypes();
     RegisterRenderTypes();
     RegisterCameraTypes();
+    RegisterTextureTypes();
     auto lib = std::unique_ptr<ContentLibrary>(new ContentLibrary());
     lib->root_ = root;
     const std::filesystem::path build = root / "build.json";

@@ -1,10 +1,18 @@
 #include "engine/content/Resources.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 #include "engine/content/FileReader.h"
 #include "engine/core/Log.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Scene.h"
 
@@ -60,24 +68,34 @@ std::string Chain(const std::vector<Loading>& loading, std::size_t from, std::st
     return out + std::string(last);
 }
 
-Expected<json> ReadResource(std::string_view path, std::string& origin, LoadFault& fault) {
-    fault = LoadFault::Reference;
+constexpr std::string_view kTextureExtension = ".png";
+// A resource path that ends in ".png" names a texture, the PNG file itself; every other path names a
+// JSON file (the path and ".json").
+bool IsTexturePath(std::string_view path) {
+    return path.ends_with(kTextureExtension);
+}
+
+// The file of the resource path `path` with `suffix` appended, once it is known to stay inside the
+// resource folder.
+Expected<std::filesystem::path> ResourceFile(std::string_view path, std::string_view suffix) {
     if (!content::IsContentPath(path)) return MakeError(content::Quoted(path) + " is not a resource path");
-    const std::filesystem::path file = C().root / (std::string(path) + ".json");
-    origin = file.string();
-    if (Status inside = content::CheckInside(C().root, std::string(path) + ".json"); !inside)
+    const std::string relative = std::string(path) + std::string(suffix);
+    if (Status inside = content::CheckInside(C().root, relative); !inside)
         return MakeError(content::Quoted(path) + " is not a resource path (" + inside.message() + ")");
-    bool missing = false;
-    auto text = content::ReadTextFile(file, content::kMaxContentFileBytes, &missing);
-    if (!text && missing)
-        return MakeError("no resource " + content::Quoted(path) + " (" + content::Shortened(file.string()) +
-                         ")");
-    fault = LoadFault::File;
-    if (!text) return text.error();
+    return C().root / relative;
+}
+
+Error NoResource(std::string_view path, const std::filesystem::path& file) {
+    return MakeError("no resource " + content::Quoted(path) + " (" + content::Shortened(file.string()) + ")");
+}
+
+// The JSON of a file read while the files that refer to it wait: it may nest only as deep as they
+// leave room for.
+Expected<json> ParseNested(const std::string& text, const std::string& origin) {
     Cache& c = C();
     const int room = content::kMaxNestingAcrossFiles - c.nesting;
     if (room < content::kMaxNesting) {
-        if (auto at = content::NestedDeeperThan(*text, std::max(room, 0))) {
+        if (auto at = content::NestedDeeperThan(text, std::max(room, 0))) {
             ++c.depth_refusals;
             std::string chain;
             for (const Loading& l : c.loading)
@@ -88,7 +106,58 @@ Expected<json> ReadResource(std::string_view path, std::string& origin, LoadFaul
                              " levels allowed across files: " + chain);
         }
     }
-    return content::ParseJson(*text, origin);
+    return content::ParseJson(text, origin);
+}
+
+Expected<json> ReadResource(std::string_view path, std::string& origin, LoadFault& fault) {
+    fault = LoadFault::Reference;
+    auto file = ResourceFile(path, ".json");
+    if (!file) return file.error();
+    origin = file->string();
+    bool missing = false;
+    auto text = content::ReadTextFile(*file, content::kMaxContentFileBytes, &missing);
+    if (!text && missing) return NoResource(path, *file);
+    fault = LoadFault::File;
+    if (!text) return text.error();
+    return ParseNested(*text, origin);
+}
+
+// The first `count` bytes of a regular file (all of it when it is shorter) and its size, under the
+// same rules as content::ReadTextFile: only plain files, and none larger than `max_bytes`, which is
+// refused from its size before anything is read. `missing`: there is no regular file to read.
+Expected<std::string> ReadFileHead(const std::filesystem::path& file, std::size_t count,
+                                   std::uint64_t max_bytes, std::uint64_t& size, bool& missing) {
+    missing = true;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return MakeError(file.string() + ": cannot be read");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return MakeError(file.string() + ": cannot be read");
+    }
+    missing = false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    const auto fail = [&](const std::string& why) {
+        ::close(fd);
+        return MakeError(file.string() + ": " + why);
+    };
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return fail(std::string("read failed (") + std::strerror(errno) + ")");
+    if (size > max_bytes)
+        return fail("too large (" + std::to_string(size) + " bytes; at most " + std::to_string(max_bytes) +
+                    " bytes)");
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(count, size)), '\0');
+    std::size_t done = 0;
+    while (done < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + done, head.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::string("read failed (") + std::strerror(errno) + ")");
+        if (n == 0) break;  // it shrank while it was read
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    head.resize(done);
+    return head;
 }
 
 void Commit() {
@@ -190,6 +259,7 @@ Expected<Asset*> Resources::LoadAsset(std::string_view path, LoadFault& fault, i
 }
 
 Expected<Asset*> Resources::LoadAssetFile(std::string_view path, LoadFault& fault) {
+    if (IsTexturePath(path)) return LoadTextureFile(path, fault);
     std::string origin;
     auto j = ReadResource(path, origin, fault);
     if (!j) return j.error();
@@ -218,6 +288,7 @@ Expected<Asset*> Resources::LoadAssetFile(std::string_view path, LoadFault& faul
     try {
         st = reader.ReadFields(*type, static_cast<void*>(asset), *j, "$type");
         if (st) st = reader.RefuseReferences();
+        if (st) st = asset->OnAssetRead();
     } catch (const json::exception& e) {
         st = MakeError(std::string("/: ") + e.what());
     }
@@ -299,6 +370,8 @@ Status Resources::ReferToTemplate(std::string_view path, const SceneObject*& out
 }
 
 Expected<const SceneObject*> Resources::LoadTemplateFile(std::string_view path, LoadFault& fault) {
+    fault = LoadFault::Reference;
+    if (IsTexturePath(path)) return MakeError(content::Quoted(path) + " is a texture, not a template");
     std::string origin;
     auto j = ReadResource(path, origin, fault);
     if (!j) return j.error();
@@ -327,6 +400,55 @@ Expected<const SceneObject*> Resources::LoadTemplateFile(std::string_view path, 
     return root;
 }
 
+Expected<Asset*> Resources::LoadTextureFile(std::string_view path, LoadFault& fault) {
+    fault = LoadFault::Reference;
+    auto file = ResourceFile(path, "");
+    if (!file) return file.error();
+    std::uint64_t size = 0;
+    bool missing = false;
+    // Only the header: the pixels are the render device's, and it reads the file itself.
+    auto head = ReadFileHead(*file, kPngHeaderBytes, content::kMaxContentFileBytes, size, missing);
+    if (!head && missing) return NoResource(path, *file);
+    fault = LoadFault::File;
+    if (!head) return head.error();
+    auto header = ReadPngHeader(*head);
+    if (!header) return MakeError(file->string() + ": " + header.message());
+
+    RegisterTextureTypes();
+    auto texture = std::make_unique<Texture>(*file, *header, size);
+    texture->path_ = std::string(path);
+    const std::size_t slash = path.rfind('/');
+    texture->name_ = std::string(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
+    texture->name_.resize(texture->name_.size() - kTextureExtension.size());
+    texture->type_ = Types::Find<Texture>();
+
+    // The settings beside it, when there are any: a JSON object of the texture's fields.
+    auto settings = ResourceFile(path, ".json");
+    if (!settings) return MakeError(file->string() + ".json: " + settings.message());
+    const std::string origin = settings->string();
+    auto text = content::ReadTextFile(*settings, content::kMaxContentFileBytes, &missing);
+    if (!text && !missing) return text.error();
+    if (text) {
+        auto j = ParseNested(*text, origin);
+        if (!j) return j.error();
+        if (!j->is_object()) return MakeError(origin + ": /: expected an object of the texture's settings");
+        FileReader reader(origin, false, true);
+        Status st;
+        try {
+            st = reader.ReadFields(*texture->type_, static_cast<void*>(static_cast<Asset*>(texture.get())),
+                                   *j, "");
+        } catch (const json::exception& e) {
+            st = MakeError(std::string("/: ") + e.what());
+        }
+        if (!st) return reader.InFile(st);
+    }
+    Asset* asset = texture.get();
+    Cache& c = C();
+    c.assets.emplace(std::string(path), std::move(texture));
+    c.new_assets.emplace_back(path);
+    return asset;
+}
+
 std::vector<Asset*> Resources::LoadAllAssets(std::string_view folder) {
     std::vector<Asset*> out;
     const std::filesystem::path dir = C().root / std::string(folder);
@@ -335,10 +457,15 @@ std::vector<Asset*> Resources::LoadAllAssets(std::string_view folder) {
     std::vector<std::string> paths;
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
-        std::filesystem::path rel = std::filesystem::relative(it->path(), C().root, ec);
+        if (!it->is_regular_file(ec)) continue;
+        const std::filesystem::path& file = it->path();
+        const bool texture = file.extension() == kTextureExtension;
+        // The settings beside a texture are read with it.
+        if (!texture && (file.extension() != ".json" || file.stem().extension() == kTextureExtension))
+            continue;
+        std::filesystem::path rel = std::filesystem::relative(file, C().root, ec);
         if (ec) continue;
-        rel.replace_extension();
+        if (!texture) rel.replace_extension();
         paths.push_back(rel.generic_string());
     }
     std::sort(paths.begin(), paths.end());

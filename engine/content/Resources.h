@@ -1,5 +1,6 @@
 #pragma once
-// Data assets and templates by resource path ("Actors/guard" is Resources/Actors/guard.json).
+// Data assets and templates by resource path ("Actors/guard" is Resources/Actors/guard.json), and
+// textures by the path of their PNG file ("Sprites/flag.png", see engine/render/Texture.h).
 // Everything loaded stays loaded for the life of the process, so pointers to assets never dangle.
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,7 @@ public:
     static const std::filesystem::path& Root();
 
     /// The asset at `path`, loaded on first use. A file with a fault is an error with its path and
-    /// the JSON location of the fault.
+    /// the JSON location of the fault (for a PNG file, the byte offset: "byte 16: ...").
     static Expected<Asset*> LoadAsset(std::string_view path);
     /// The template at `path`: an object tree that Instantiate copies.
     static Expected<const SceneObject*> LoadTemplate(std::string_view path);
@@ -51,7 +52,8 @@ public:
     }
 
     /// Every asset of type T (or a type derived from it) in a resource folder and its subfolders,
-    /// ordered by path. Files with faults are skipped with a warning; templates are not assets.
+    /// ordered by path, textures among them. Files with faults are skipped with a warning; templates
+    /// are not assets, nor are the settings beside a texture.
     template <class T>
     static std::vector<T*> LoadAll(std::string_view folder) {
         std::vector<T*> out;
@@ -79,6 +81,7 @@ private:
     static void Warn(const std::string& message);
     static Expected<Asset*> LoadAssetFile(std::string_view path, content::LoadFault& fault);
     static Expected<const SceneObject*> LoadTemplateFile(std::string_view path, content::LoadFault& fault);
+    static Expected<Asset*> LoadTextureFile(std::string_view path, content::LoadFault& fault);
 };
 
 }  // namespace engine

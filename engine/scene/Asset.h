@@ -3,6 +3,7 @@
 // unloaded, so plain pointers to them stay valid for the life of the process.
 #include <string>
 
+#include "engine/core/Expected.h"
 #include "engine/core/Handle.h"
 
 namespace engine {
@@ -19,6 +20,10 @@ public:
     const std::string& path() const { return path_; }
     const TypeInfo* type() const { return type_; }
 
+    /// Called as soon as the asset's fields are read, before other files see it: a fault of the
+    /// asset as a whole (fields that disagree with each other or with an asset they name) refuses
+    /// its file. The message starts with the JSON location of the fault ("/rect: ...").
+    virtual Status OnAssetRead() { return {}; }
     /// Called once, after the asset's fields were read.
     virtual void OnAssetLoaded() {}
 

@@ -58,7 +58,8 @@ std::vector<BundleFile> Unpack(std::string_view bundle) {
 std::string Pack(const fs::path& folder) {
     std::vector<fs::path> paths;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file() && e.path().extension() == ".json") paths.push_back(e.path());
+        if (e.is_regular_file() && (e.path().extension() == ".json" || e.path().extension() == ".png"))
+            paths.push_back(e.path());
     std::sort(paths.begin(), paths.end());
     std::string out;
     for (const fs::path& p : paths) {
@@ -70,35 +71,48 @@ std::string Pack(const fs::path& folder) {
 }
 
 bool NamesFileAndPlace(std::string_view message) {
-    const std::size_t file_end = message.find(".json: ");
+    const std::size_t file_end = message.find(": ");
     if (file_end == std::string_view::npos || file_end == 0) return false;
-    if (message.substr(0, file_end).find(' ') != std::string_view::npos) return false;
-    const std::string_view rest = message.substr(file_end + 7);
-    if (rest.starts_with("/")) return true;
+    const std::string_view file = message.substr(0, file_end);
+    if (file.find(' ') != std::string_view::npos) return false;
+    const std::string_view rest = message.substr(file_end + 2);
     if (rest.starts_with("cannot be read")) return true;  // a file that is not there has no place
-    if (!rest.starts_with("line ")) return false;
-    std::size_t i = 5;
+    // "line L, column C" for JSON, "byte N" for a binary file.
+    const bool binary = file.ends_with(".png");
+    if (!binary && !file.ends_with(".json")) return false;
+    if (!binary && rest.starts_with("/")) return true;
+    const std::string_view number_starts = binary ? "byte " : "line ";
+    if (!rest.starts_with(number_starts)) return false;
+    std::size_t i = number_starts.size();
     while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])))
         ++i;
-    return i > 5 && rest.substr(i).starts_with(", column ");
+    if (i == number_starts.size()) return false;
+    return rest.substr(i).starts_with(binary ? ": " : ", column ");
 }
 
 LoadReport LoadBundle(std::string_view bundle, const fs::path& folder) {
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
-    std::vector<std::string> resources;
+    std::vector<std::string> resources, textures;
     for (const BundleFile& f : Unpack(bundle)) {
         const fs::path file = folder / f.path;
         fs::create_directories(file.parent_path(), ec);
         std::ofstream(file, std::ios::binary) << f.text;
         // A file whose folder could not be made (a file of that name is in the way) is not there.
-        if (fs::is_regular_file(file, ec) && f.path.starts_with("Resources/") && f.path.ends_with(".json") &&
-            engine::content::IsContentPath(f.path.substr(10, f.path.size() - 15)))
-            resources.push_back(f.path.substr(10, f.path.size() - 15));
+        if (!fs::is_regular_file(file, ec) || !f.path.starts_with("Resources/")) continue;
+        // A texture is named with its extension; the settings beside one are read with it.
+        const std::string path = f.path.substr(10);
+        if (path.ends_with(".png") && engine::content::IsContentPath(path))
+            textures.push_back(path);
+        else if (path.ends_with(".json") && !path.ends_with(".png.json") &&
+                 engine::content::IsContentPath(path.substr(0, path.size() - 5)))
+            resources.push_back(path.substr(0, path.size() - 5));
     }
-    std::sort(resources.begin(), resources.end());
-    resources.erase(std::unique(resources.begin(), resources.end()), resources.end());
+    for (auto* list : {&resources, &textures}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
 
     LoadReport report;
     auto refused = [&](const std::string& what, const std::string& message) {
@@ -135,6 +149,13 @@ LoadReport LoadBundle(std::string_view bundle, const fs::path& folder) {
             report.outcomes.push_back("template " + path + ": ok");
         else
             refused("template " + path, t.message());
+        auto a = engine::Resources::LoadAsset(path);
+        if (a)
+            report.outcomes.push_back("asset " + path + ": ok");
+        else
+            refused("asset " + path, a.message());
+    }
+    for (const std::string& path : textures) {
         auto a = engine::Resources::LoadAsset(path);
         if (a)
             report.outcomes.push_back("asset " + path + ": ok");

@@ -1,7 +1,8 @@
 #pragma once
 // A content folder packed into one text, so that a fuzzer can mutate a whole library at once and the
 // tests can replay what it found. Each file starts with a line "== <path>" (relative to the content
-// folder: build.json, Scenes/..., Resources/...); its text runs up to the next such line.
+// folder: build.json, Scenes/..., Resources/...); its text runs up to the next such line. A binary file
+// (a PNG texture) is its bytes the same way, with the line end before the next file's line.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ struct BundleFile {
 /// file system (not [A-Za-z0-9_.-] parts, too long, too deep), are left out, as are files beyond the
 /// first 32.
 std::vector<BundleFile> Unpack(std::string_view bundle);
-/// Every .json file under `folder`, packed.
+/// Every .json and .png file under `folder`, packed.
 std::string Pack(const std::filesystem::path& folder);
 
 /// What loading a bundle came to: one line per scene of the build list and per resource file, "ok" or
@@ -31,12 +32,12 @@ struct LoadReport {
 };
 
 /// Writes the bundle's files into `folder` (emptied first), opens it as the content folder, loads
-/// every scene of its build list twice and every resource file as a template and as an asset. The
-/// component and asset types must be registered by the caller.
+/// every scene of its build list twice, every resource file as a template and as an asset, and every
+/// texture as an asset. The component and asset types must be registered by the caller.
 LoadReport LoadBundle(std::string_view bundle, const std::filesystem::path& folder);
 
-/// Whether a refusal names the file and where in it: "<file>.json: /json/pointer: ..." or
-/// "<file>.json: line L, column C: ...".
+/// Whether a refusal names the file and where in it: "<file>.json: /json/pointer: ...",
+/// "<file>.json: line L, column C: ..." or, for a binary file, "<file>.png: byte N: ...".
 bool NamesFileAndPlace(std::string_view message);
 
 }  // namespace content_test
