@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class Texture;
+
 /// Opaque surfaces are drawn first, grouped by material and mesh; transparent ones after them,
 /// back to front.
 enum class RenderQueue { Opaque, Transparent };
@@ -19,6 +21,10 @@ public:
     /// Authored; white. Read when the list is drawn, so a change shows on every user in the next
     /// drawing, without touching their renderers. The colour drawn is this times the renderer's own.
     Color color = Color::White();
+
+    /// Authored; none draws the colour alone. Read when drawn, as the colour is. A sprite renderer
+    /// draws its sprite's texture instead.
+    Texture* texture = nullptr;
 
     RenderQueue queue() const { return queue_; }
     /// Authored ("queue": "Opaque" or "Transparent"). A change moves the material's users between
