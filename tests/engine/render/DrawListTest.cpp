@@ -79,9 +79,15 @@ TEST_F(DrawListTest, ASteadyFrameTakesOnlyWhatMovedOrChanged) {
     EXPECT_EQ(list().stats().items_updated, 4);  // R2, its child, R7, R9
     for (const DrawItem& item : list().items()) {
         const Vector3 p = item.matrix.GetPosition();
-        if (p.y == 6) EXPECT_EQ(item.matrix, child.transform().local_to_world_matrix());
-        if (p.x == 7) EXPECT_EQ(item.matrix, renderers[7]->transform().local_to_world_matrix());
-        if (p.x == 9) EXPECT_EQ(item.color, Color::Red());
+        if (p.y == 6) {
+            EXPECT_EQ(item.matrix, child.transform().local_to_world_matrix());
+        }
+        if (p.x == 7) {
+            EXPECT_EQ(item.matrix, renderers[7]->transform().local_to_world_matrix());
+        }
+        if (p.x == 9) {
+            EXPECT_EQ(item.color, Color::Red());
+        }
     }
     EXPECT_EQ(std::count_if(list().items().begin(), list().items().end(),
                             [](const DrawItem& i) { return i.matrix.GetPosition().y == 6; }),
@@ -126,7 +132,9 @@ TEST_F(DrawListTest, OpaqueGroupsByMaterialAndMeshThenTransparentBackToFront) {
         const DrawItem& b = items[i];
         EXPECT_FALSE(a.transparent);
         EXPECT_LE(a.material->id(), b.material->id());
-        if (a.material == b.material) EXPECT_LE(a.mesh->id(), b.mesh->id());
+        if (a.material == b.material) {
+            EXPECT_LE(a.mesh->id(), b.mesh->id());
+        }
     }
     auto depths = [&] {
         std::vector<float> d;

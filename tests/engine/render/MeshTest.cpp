@@ -60,7 +60,9 @@ TEST_P(PrimitiveMesh, IsAClosedSizedSurfaceFacingOutwards) {
         sum += cross;
     }
     const bool flat = c.type == PrimitiveType::Plane || c.type == PrimitiveType::Quad;
-    if (!flat) EXPECT_LT(sum.Length(), 1e-3f);
+    if (!flat) {
+        EXPECT_LT(sum.Length(), 1e-3f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
