@@ -4,10 +4,18 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSet.h"
+#include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 
 namespace engine {
+
+namespace {
+// A list that exists is refreshed by the frame loop, whether or not content registered the types.
+void EnsurePhase() {
+    Runtime::SetLatePhase(Runtime::LatePhase::kDrawLists, &DrawLists::RefreshAll);
+}
+}  // namespace
 
 std::vector<DrawLists::Entry>& DrawLists::entries() {
     static std::vector<Entry> all;
@@ -28,6 +36,7 @@ const DrawList& DrawLists::Of(const Camera& camera) {
     if (Entry* e = Find(&camera); e && e->camera.get() == &camera) return *e->list;
     // A list left by a camera that went, at an address now reused, is replaced.
     Remove(&camera);
+    EnsurePhase();
     Entry& e = entries().emplace_back(
         Entry{&camera, nullptr, Ref<Camera>(const_cast<Camera*>(&camera)), std::make_unique<DrawList>()});
     if (Scene* scene = camera.scene()) e.list->Refresh(*scene, ViewOf(camera));
@@ -36,6 +45,7 @@ const DrawList& DrawLists::Of(const Camera& camera) {
 
 DrawList& DrawLists::Add(const void* owner, ViewSource source) {
     if (Entry* e = Find(owner)) return *e->list;
+    EnsurePhase();
     entries().push_back({owner, source, {}, std::make_unique<DrawList>()});
     return *entries().back().list;
 }

@@ -1,6 +1,5 @@
 #include "engine/render/RenderTypes.h"
 
-#include "engine/render/DrawLists.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
@@ -8,13 +7,11 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Reflect.h"
-#include "engine/scene/Runtime.h"
 
 namespace engine {
 
 void RegisterRenderTypes() {
     RegisterTextureTypes();
-    Runtime::SetLatePhase(Runtime::LatePhase::kDrawLists, &DrawLists::RefreshAll);
     RegisterEnum<PrimitiveType>("PrimitiveType", {{"None", PrimitiveType::None},
                                                   {"Box", PrimitiveType::Box},
                                                   {"Plane", PrimitiveType::Plane},

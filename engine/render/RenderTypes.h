@@ -1,6 +1,5 @@
 #pragma once
 namespace engine {
-/// Registers the renderers, materials and meshes for content files and adds the draw lists' phase to
-/// the frame loop. Idempotent.
+/// Registers the renderers, materials, meshes, textures and sprites for content files. Idempotent.
 void RegisterRenderTypes();
 }  // namespace engine

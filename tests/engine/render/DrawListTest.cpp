@@ -231,3 +231,19 @@ TEST_F(DrawListTest, EachCameraHasAListOfTheLayersItSees) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+TEST_F(DrawListTest, AListIsKeptUpToDateByTheFrameLoopWhoeverMadeIt) {
+    // As in a scene built in code, whose types no content file registered.
+    Runtime::SetLatePhase(Runtime::LatePhase::kDrawLists, nullptr);
+    MeshRenderer& r = Add("R", {1, 0, 0});
+    const DrawList& seen = DrawLists::Of(scene().CreateObject("Eye").AddComponent<Camera>());
+    r.transform().SetPosition({3, 0, 0});
+    Frame();
+    EXPECT_EQ(Xs(seen), std::vector<float>{3});
+}
+
+}  // namespace
+}  // namespace engine::testing
