@@ -2,17 +2,30 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSet.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
 
 namespace {
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// The renderer a component is, or nullptr. The engine's own renderers are found by their exact type,
+// one comparison, since a cast through the class tree costs several times that and every moved
+// transform's components are asked each frame; other types take the cast.
+const Renderer* AsRenderer(const Component& c) {
+    const std::type_info& type = typeid(c);
+    if (type == typeid(MeshRenderer)) return static_cast<const MeshRenderer*>(&c);
+    if (type == typeid(SpriteRenderer)) return static_cast<const SpriteRenderer*>(&c);
+    return dynamic_cast<const Renderer*>(&c);
+}
 
 std::uint32_t MeshId(const DrawItem& item) {
     return item.mesh ? item.mesh->id() : 0;
@@ -35,7 +48,7 @@ void DrawList::Refresh(const Scene& scene, const DrawView& view) {
             // The transform is always an object's first component, and never a renderer.
             const auto& components = t->object().components();
             for (std::size_t i = 1; i < components.size(); ++i)
-                if (const auto* r = dynamic_cast<const Renderer*>(components[i].get())) Moved(*r);
+                if (const Renderer* r = AsRenderer(*components[i])) Moved(*r);
         }
         for (const Renderer* r : set.touched())
             Update(*r);

@@ -247,3 +247,21 @@ TEST_F(DrawListTest, AListIsKeptUpToDateByTheFrameLoopWhoeverMadeIt) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+class Beacon : public MeshRenderer {};
+
+TEST_F(DrawListTest, RenderersOfGameTypesMoveTheirItemsToo) {
+    SceneObject& o = scene().CreateObject("Beacon");
+    o.AddComponent<Beacon>().SetPrimitive(PrimitiveType::Sphere);
+    Frame();
+    o.transform().SetPosition({6, 0, 0});
+    Frame();
+    EXPECT_FALSE(list().stats().rebuilt);
+    EXPECT_EQ(Xs(list()), std::vector<float>{6});
+}
+
+}  // namespace
+}  // namespace engine::testing
