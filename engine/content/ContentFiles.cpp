@@ -7,6 +7,7 @@
 #include "engine/content/Resources.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/LayerMask.h"
 #include "engine/scene/Reflect.h"
@@ -20,6 +21,7 @@ namespace {
 Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& origin,
                                             std::string fallback_name) {
     RegisterPhysicsTypes();
+    RegisterRenderTypes();
     RegisterCameraTypes();
     RegisterTextureTypes();
     FileReader reader(origin);
@@ -150,6 +152,7 @@ Expected<std::unique_ptr<Scene>> LoadSceneFile(const std::filesystem::path& file
 Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesystem::path& root) {
     RegisterEngineTypes();
     RegisterPhysicsTypes();
+    RegisterRenderTypes();
     RegisterCameraTypes();
     RegisterTextureTypes();
     auto lib = std::unique_ptr<ContentLibrary>(new ContentLibrary());

@@ -2,7 +2,6 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsMaterial.h"
-#include "engine/physics/Renderer.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Reflect.h"
 
@@ -35,7 +34,6 @@ void RegisterPhysicsTypes() {
         .Field("is_kinematic", &Rigidbody::is_kinematic)
         .Field("constraints", &Rigidbody::constraints);
     RegisterComponent<Rigidbody2D>("Rigidbody2D");
-    RegisterComponent<Renderer>("Renderer").Field("color", &Renderer::color);
 }
 
 }  // namespace engine

@@ -1,6 +1,5 @@
 #pragma once
 namespace engine {
-/// Registers the physics components (colliders, bodies), PhysicsMaterial and Renderer for content files.
-/// Idempotent.
+/// Registers the physics components (colliders, bodies) and PhysicsMaterial for content files. Idempotent.
 void RegisterPhysicsTypes();
 }  // namespace engine

@@ -60,10 +60,12 @@ public:
     }
 
     /// An authored field kept behind a getter and a setter, so that the type sees every write (a
-    /// read from content and a copy both go through the setter). Plain values only: no references.
+    /// read from content and a copy both go through the setter). Plain values, enums and assets only:
+    /// no references to objects.
     template <class B, class M, class SB>
         requires std::is_base_of_v<B, T> && std::is_base_of_v<SB, T> &&
-                 (reflect::kPlainValue<M> || std::is_arithmetic_v<M>)
+                 (reflect::kPlainValue<M> || std::is_arithmetic_v<M> || std::is_enum_v<M> ||
+                  reflect::AssetPointer<M>)
     TypeBuilder& Property(std::string name, M (B::*get)() const, void (SB::*set)(M)) {
         FieldInfo f;
         f.name = std::move(name);

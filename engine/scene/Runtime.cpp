@@ -186,6 +186,8 @@ void Runtime::Frame(float frame_duration) {
     Routines::Tick();
     if (s) {
         s->RunLateUpdates();
+        for (PhaseFunction run : late_phases_)
+            if (run) run(*s);
         // Everything that reads the frame's moves has read them by now; moves made by destroy hooks
         // count for the next frame.
         s->ClearMovedTransforms();

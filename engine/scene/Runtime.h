@@ -4,8 +4,8 @@
 // One frame: the first-frame steps of components that were waiting for one when the frame began
 // (those that these steps make wait for the next frame) → physics steps (each: the components'
 // physics step, then the step hooks such as the physics simulation and its trigger contacts) → frame
-// updates → timed routines and delayed calls that are due → late updates → end-of-frame destroys → a
-// requested scene load.
+// updates → timed routines and delayed calls that are due → late updates → the late phases of the
+// libraries above the scene (the draw lists) → end-of-frame destroys → a requested scene load.
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +74,15 @@ public:
     /// Process hooks run after the scene's own.
     Connection ConnectStepHook(StepHook hook);
 
+    /// Phases that libraries above the scene add to every frame, run in this order after the late
+    /// updates, before the moved transforms are forgotten and the destroys run. The scene library
+    /// links none of those libraries, so each sets its own phase, once; nullptr removes it.
+    enum class LatePhase { kDrawLists, kCount };
+    using PhaseFunction = void (*)(Scene&);
+    static void SetLatePhase(LatePhase phase, PhaseFunction run) {
+        late_phases_[static_cast<int>(phase)] = run;
+    }
+
     /// Game time a single frame may feed into physics steps; a longer frame is cut to this, so a
     /// stall never turns into a burst of steps. 1/3 s by default.
     float max_physics_time_per_frame = 1.0f / 3.0f;
@@ -88,6 +97,7 @@ private:
     void DropStepHooksOf(const Scene& scene);
 
     static inline Runtime* instance_ = nullptr;
+    static inline PhaseFunction late_phases_[static_cast<int>(LatePhase::kCount)] = {};
     Runtime* previous_instance_ = nullptr;
     bool in_frame_ = false;
     bool replacing_ = false;  // a scene is being closed, started or announced

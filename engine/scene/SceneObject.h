@@ -25,9 +25,15 @@ public:
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
-    /// Layer number 0..31 (physics rays filter by layer masks).
+    /// Layer number 0..31 (physics rays and cameras filter by layer masks).
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    void SetLayer(int layer) {
+        if (layer == layer_) return;
+        layer_ = layer;
+        ++layer_changes_;
+    }
+    /// Counts changes of any object's layer, so that what culls by layer knows when to look again.
+    static std::uint64_t layer_changes() { return layer_changes_; }
 
     /// The object's own active flag.
     bool active_self() const { return active_self_; }
@@ -105,6 +111,7 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
+    static inline std::uint64_t layer_changes_ = 0;
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;
     bool pending_destroy_ = false;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/physics/Collider.h"
-#include "engine/physics/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "narrative/definitions/ActorData.h"

@@ -118,7 +118,7 @@ TEST_F(PhysicsContent, ScenesAuthorPhysicsComponentsAndLayerMasks) {
     EXPECT_TRUE(box->is_trigger);
     EXPECT_EQ(box->size.z, 4);
     EXPECT_EQ(zone.GetComponent<MaskHolder>()->mask.value, (1u << 8) | (1u << 4) | 2u);
-    EXPECT_FLOAT_EQ(zone.GetComponent<Renderer>()->color.a, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(zone.GetComponent<Renderer>()->color().a, 128.0f / 255.0f);
     const SceneObject& mover = *(*scene)->Find("Mover");
     EXPECT_EQ(mover.GetComponent<Rigidbody>()->constraints, kFreezeRotation);
     EXPECT_TRUE(mover.GetComponent<Rigidbody>()->is_kinematic);

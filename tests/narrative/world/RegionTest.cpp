@@ -8,7 +8,7 @@
 
 #include "engine/math/Vector3.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Transform.h"
 #include "narrative/definitions/QuestAutoData.h"
 #include "narrative/definitions/TheLoader.h"
