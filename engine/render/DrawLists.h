@@ -16,7 +16,8 @@ class DrawLists {
 public:
     /// The camera's draw list. It is made (and filled) the first time it is asked for, and from then
     /// on refreshed every frame while the camera is enabled on an active object; it goes with the
-    /// camera. Cameras nothing draws cost nothing.
+    /// camera. Cameras nothing draws cost nothing. The reference is for the frame it is asked in:
+    /// once the camera is destroyed the next frame drops its list, so keep a Ref<Camera> and ask again.
     static const DrawList& Of(const Camera& camera);
     /// What a camera's list takes from it: its culling mask, position and forward axis.
     static DrawView ViewOf(const Camera& camera);
