@@ -1,9 +1,11 @@
-// The shipped story scene played as a player would: its script walks Wren (a mover on a kinematic
-// body) up the stairs and through the lamp room to the keeper, and presses the talk key there.
+// The shipped story scene played as a player would: its script holds the key that walks Wren (a mover
+// in its key mode, on a kinematic body) into the stairs and through the lamp room to the keeper, and
+// presses the talk key there.
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +23,16 @@
 #include "narrative/flow/NarrativeTrace.h"
 #include "narrative/flow/NarrativeTypes.h"
 #include "narrative/state/NarrativeData.h"
+#include "tests/support/ReadFile.h"
 
 namespace Yarnwick {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The trace of the Story scene over 14 seconds, with or without its input script.
-std::vector<std::string> PlayStory(bool with_script) {
+// The trace of the Story scene over 14 seconds, with its input script, without one, or with its lines
+// that do not mention `dropped`.
+std::vector<std::string> PlayStory(bool with_script, const std::string& dropped = "") {
     std::string pattern = (fs::temp_directory_path() / "yw-story-XXXXXX").string();
     EXPECT_NE(mkdtemp(pattern.data()), nullptr);
     engine::DataFolder::SetOverride(pattern);
@@ -45,7 +49,12 @@ std::vector<std::string> PlayStory(bool with_script) {
         });
         EXPECT_TRUE(run.OpenContent(YW_CONTENT_DIR).ok());
         if (with_script) {
-            auto script = engine::InputScript::Load(fs::path(YW_CONTENT_DIR) / "scripts" / "story.input");
+            std::istringstream shipped(
+                yw_test::ReadFile(fs::path(YW_CONTENT_DIR) / "scripts" / "story.input"));
+            std::string kept;
+            for (std::string line; std::getline(shipped, line);)
+                if (dropped.empty() || line.find(dropped) == std::string::npos) kept += line + "\n";
+            auto script = engine::InputScript::Parse(kept, "story.input");
             EXPECT_TRUE(script.ok()) << script.message();
             if (script) run.SetScript(std::move(script).value());
         }
@@ -95,9 +104,19 @@ TEST(ShippedStory, TheScriptedWalkPlaysTheRegionEventTheQuestAndTheTalk) {
 }
 
 TEST(ShippedStory, WithoutTheTalkKeyTheKeeperSaysNothing) {
-    const std::vector<std::string> lines = Without(PlayStory(false));
+    const std::vector<std::string> lines = Without(PlayStory(true, "Space"));
     EXPECT_THAT(lines, ::testing::Contains("onQuestComplete lamp"));
     EXPECT_THAT(lines, ::testing::Not(::testing::Contains("onEventStart /Events/Matches")));
+}
+
+TEST(ShippedStory, WithoutKeysWrenStaysAtTheStartAndOnlyTheOpeningPlays) {
+    // Wren walks by the keys alone: nothing walks her into a region, so neither the climb nor the
+    // lamp quest starts, and the keeper's quest stays open.
+    const std::vector<std::string> lines = Without(PlayStory(false));
+    EXPECT_THAT(lines, ::testing::Contains("onQuestStart keeper"));
+    for (const char* absent : {"onEventStart /Events/Climb", "onQuestStart lamp",
+                               "onEventStart /Events/Matches", "onQuestComplete keeper"})
+        EXPECT_THAT(lines, ::testing::Not(::testing::Contains(absent)));
 }
 
 }  // namespace
