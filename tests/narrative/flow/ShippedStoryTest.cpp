@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,14 @@
 #include "apps/story/StoryExtensions.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/headless/InputScript.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/DrawLists.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
 #include "narrative/Registration.h"
@@ -30,9 +40,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The trace of the Story scene over 14 seconds, with its input script, without one, or with its lines
-// that do not mention `dropped`.
-std::vector<std::string> PlayStory(bool with_script, const std::string& dropped = "") {
+// The trace of the Story scene, with its input script, without one, or with its lines that do not
+// mention `dropped`; `play` runs it (14 seconds unless it says otherwise).
+std::vector<std::string> PlayStory(
+    bool with_script, const std::string& dropped = "",
+    const std::function<void(engine::HeadlessRunner&)>& play = [](engine::HeadlessRunner& run) {
+        run.RunFor(14.0);
+    }) {
     std::string pattern = (fs::temp_directory_path() / "yw-story-XXXXXX").string();
     EXPECT_NE(mkdtemp(pattern.data()), nullptr);
     engine::DataFolder::SetOverride(pattern);
@@ -59,7 +73,7 @@ std::vector<std::string> PlayStory(bool with_script, const std::string& dropped 
             if (script) run.SetScript(std::move(script).value());
         }
         EXPECT_TRUE(run.LoadScene("Story").ok());
-        run.RunFor(14.0);
+        play(run);
     }
     NarrativeData::Unload();
     engine::Settings::Close();
@@ -117,6 +131,61 @@ TEST(ShippedStory, WithoutKeysWrenStaysAtTheStartAndOnlyTheOpeningPlays) {
     for (const char* absent : {"onEventStart /Events/Climb", "onQuestStart lamp",
                                "onEventStart /Events/Matches", "onQuestComplete keeper"})
         EXPECT_THAT(lines, ::testing::Not(::testing::Contains(absent)));
+}
+
+// What the scene shows: the main camera sees, in a wide and in a small window, everywhere the story
+// happens, and every renderer is in its draw list with a shared material (a marker's renderer on the
+// region's own object would be switched off by the region and missing).
+TEST(ShippedStory, TheMainCameraFramesTheWalkAndDrawsEveryRendererWithSharedMaterials) {
+    auto framed = [](engine::HeadlessRunner& run, const char* moment) {
+        struct Spot {
+            const char* path;
+            engine::Vector3 local;
+        };
+        const Spot spots[] = {{"/Wren", {0, 1.8f, 0}},
+                              {"/Wren", {0, 0, 0}},
+                              {"/Keeper", {0, 2.2f, 0}},
+                              {"/Keeper", {0, 0, 0}},
+                              {"/Stairs/Marker", {-5, 0, -5}},
+                              {"/LampRoom/Marker", {5, 0, 5}},
+                              {"/Grounds/Ramp", {0, 0.5f, -0.5f}},
+                              {"/Grounds/Ramp", {0, 0.5f, 0.5f}},
+                              {"/Lamp/Light", {0, 0.5f, 0}}};
+        for (const auto [w, h] : {std::pair{1280, 720}, std::pair{640, 360}, std::pair{800, 600}}) {
+            engine::Input::SetScreenSize(w, h);
+            const engine::Camera* camera = engine::Camera::main();
+            ASSERT_NE(camera, nullptr);
+            for (const Spot& spot : spots) {
+                const engine::SceneObject* o = run.scene()->Find(spot.path);
+                ASSERT_NE(o, nullptr) << spot.path;
+                const engine::Vector3 v =
+                    camera->WorldToViewportPoint(o->transform().TransformPoint(spot.local));
+                EXPECT_TRUE(v.x > 0.02f && v.x < 0.98f && v.y > 0.02f && v.y < 0.98f && v.z > 0)
+                    << spot.path << " " << moment << " at " << w << "x" << h << ": (" << v.x << ", " << v.y
+                    << ", " << v.z << ")";
+            }
+        }
+    };
+    PlayStory(true, "", [&](engine::HeadlessRunner& run) {
+        run.Step();
+        framed(run, "at the start");
+        const engine::Camera* camera = engine::Camera::main();
+        ASSERT_NE(camera, nullptr);
+        const engine::DrawList& list = engine::DrawLists::Of(*camera);
+        // The bodies of Wren and the keeper, two markers, the ground, three walls, the ramp, the
+        // platform and the lamp's post and light; the markers are the see-through ones.
+        EXPECT_EQ(list.items().size(), 12u);
+        EXPECT_EQ(list.opaque_count(), 10u);
+        std::set<const engine::Material*> materials;
+        for (const engine::DrawItem& item : list.items()) {
+            ASSERT_NE(item.material, nullptr);
+            materials.insert(item.material);
+        }
+        EXPECT_EQ(materials.size(), 7u);
+        run.RunFor(14.0);
+        EXPECT_GT(run.scene()->Find("/Wren")->transform().position().x, 5.0f);
+        framed(run, "at the keeper");
+    });
 }
 
 }  // namespace
