@@ -151,7 +151,7 @@ TEST(ShippedStory, TheMainCameraFramesTheWalkAndDrawsEveryRendererWithSharedMate
                               {"/Grounds/Ramp", {0, 0.5f, -0.5f}},
                               {"/Grounds/Ramp", {0, 0.5f, 0.5f}},
                               {"/Lamp/Light", {0, 0.5f, 0}}};
-        for (const auto [w, h] : {std::pair{1280, 720}, std::pair{640, 360}, std::pair{800, 600}}) {
+        for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{640, 360}, std::pair{800, 600}}) {
             engine::Input::SetScreenSize(w, h);
             const engine::Camera* camera = engine::Camera::main();
             ASSERT_NE(camera, nullptr);
