@@ -158,6 +158,8 @@ protected:
         engine::DataFolder::SetOverride(folder_->path() / "data");
         // Children (the command lines) keep their saves and settings here too.
         setenv("YW_DATA_DIR", (folder_->path() / "data").c_str(), 1);
+        // scripts/play runs the programs of this build as they are: no setup, no configure, no build.
+        setenv("YW_PLAY_BUILD_DIR", fs::path(YW_RUN_TOOL).parent_path().parent_path().c_str(), 1);
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -303,10 +305,11 @@ std::vector<std::string> CommandWords(const std::string& line) {
         words[0] = YW_RUN_TOOL;
     } else if (words[0] == "yw-save") {
         words[0] = YW_SAVE_TOOL;
-    } else if (words[0] == "scripts/play" && words.size() > 1) {
-        // What scripts/play runs once it has built the runner.
-        words[0] = YW_RUN_TOOL;
-        words.insert(words.begin() + 1, {"--content", "content"});
+    } else if (words[0] == "scripts/play") {
+        // The script itself, as a reader would run it; a line that means the runner says so, or it
+        // would open the window wherever there is a display.
+        if (std::find(words.begin(), words.end(), "--headless") == words.end()) return {};
+        words[0] = (fs::path(YW_SOURCE_DIR) / "scripts" / "play").string();
     } else {
         return {};
     }

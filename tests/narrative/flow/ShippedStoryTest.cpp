@@ -1,9 +1,13 @@
-// The shipped story scene played as a player would: its script walks Wren (a mover on a kinematic
-// body) up the stairs and through the lamp room to the keeper, and presses the talk key there.
+// The shipped story scene played as a player would: its script holds the key that walks Wren (a mover
+// in its key mode, on a kinematic body) into the stairs and through the lamp room to the keeper, and
+// presses the talk key there.
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,14 @@
 #include "apps/story/StoryExtensions.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/headless/InputScript.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/DrawLists.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
 #include "narrative/Registration.h"
@@ -21,14 +33,20 @@
 #include "narrative/flow/NarrativeTrace.h"
 #include "narrative/flow/NarrativeTypes.h"
 #include "narrative/state/NarrativeData.h"
+#include "tests/support/ReadFile.h"
 
 namespace Yarnwick {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The trace of the Story scene over 14 seconds, with or without its input script.
-std::vector<std::string> PlayStory(bool with_script) {
+// The trace of the Story scene, with its input script, without one, or with its lines that do not
+// mention `dropped`; `play` runs it (14 seconds unless it says otherwise).
+std::vector<std::string> PlayStory(
+    bool with_script, const std::string& dropped = "",
+    const std::function<void(engine::HeadlessRunner&)>& play = [](engine::HeadlessRunner& run) {
+        run.RunFor(14.0);
+    }) {
     std::string pattern = (fs::temp_directory_path() / "yw-story-XXXXXX").string();
     EXPECT_NE(mkdtemp(pattern.data()), nullptr);
     engine::DataFolder::SetOverride(pattern);
@@ -45,12 +63,17 @@ std::vector<std::string> PlayStory(bool with_script) {
         });
         EXPECT_TRUE(run.OpenContent(YW_CONTENT_DIR).ok());
         if (with_script) {
-            auto script = engine::InputScript::Load(fs::path(YW_CONTENT_DIR) / "scripts" / "story.input");
+            std::istringstream shipped(
+                yw_test::ReadFile(fs::path(YW_CONTENT_DIR) / "scripts" / "story.input"));
+            std::string kept;
+            for (std::string line; std::getline(shipped, line);)
+                if (dropped.empty() || line.find(dropped) == std::string::npos) kept += line + "\n";
+            auto script = engine::InputScript::Parse(kept, "story.input");
             EXPECT_TRUE(script.ok()) << script.message();
             if (script) run.SetScript(std::move(script).value());
         }
         EXPECT_TRUE(run.LoadScene("Story").ok());
-        run.RunFor(14.0);
+        play(run);
     }
     NarrativeData::Unload();
     engine::Settings::Close();
@@ -95,9 +118,74 @@ TEST(ShippedStory, TheScriptedWalkPlaysTheRegionEventTheQuestAndTheTalk) {
 }
 
 TEST(ShippedStory, WithoutTheTalkKeyTheKeeperSaysNothing) {
-    const std::vector<std::string> lines = Without(PlayStory(false));
+    const std::vector<std::string> lines = Without(PlayStory(true, "Space"));
     EXPECT_THAT(lines, ::testing::Contains("onQuestComplete lamp"));
     EXPECT_THAT(lines, ::testing::Not(::testing::Contains("onEventStart /Events/Matches")));
+}
+
+TEST(ShippedStory, WithoutKeysWrenStaysAtTheStartAndOnlyTheOpeningPlays) {
+    // Wren walks by the keys alone: nothing walks her into a region, so neither the climb nor the
+    // lamp quest starts, and the keeper's quest stays open.
+    const std::vector<std::string> lines = Without(PlayStory(false));
+    EXPECT_THAT(lines, ::testing::Contains("onQuestStart keeper"));
+    for (const char* absent : {"onEventStart /Events/Climb", "onQuestStart lamp",
+                               "onEventStart /Events/Matches", "onQuestComplete keeper"})
+        EXPECT_THAT(lines, ::testing::Not(::testing::Contains(absent)));
+}
+
+// What the scene shows: the main camera sees, in a wide and in a small window, everywhere the story
+// happens, and every renderer is in its draw list with a shared material (a marker's renderer on the
+// region's own object would be switched off by the region and missing).
+TEST(ShippedStory, TheMainCameraFramesTheWalkAndDrawsEveryRendererWithSharedMaterials) {
+    auto framed = [](engine::HeadlessRunner& run, const char* moment) {
+        struct Spot {
+            const char* path;
+            engine::Vector3 local;
+        };
+        const Spot spots[] = {{"/Wren", {0, 1.8f, 0}},
+                              {"/Wren", {0, 0, 0}},
+                              {"/Keeper", {0, 2.2f, 0}},
+                              {"/Keeper", {0, 0, 0}},
+                              {"/Stairs/Marker", {-5, 0, -5}},
+                              {"/LampRoom/Marker", {5, 0, 5}},
+                              {"/Grounds/Ramp", {0, 0.5f, -0.5f}},
+                              {"/Grounds/Ramp", {0, 0.5f, 0.5f}},
+                              {"/Lamp/Light", {0, 0.5f, 0}}};
+        for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{640, 360}, std::pair{800, 600}}) {
+            engine::Input::SetScreenSize(w, h);
+            const engine::Camera* camera = engine::Camera::main();
+            ASSERT_NE(camera, nullptr);
+            for (const Spot& spot : spots) {
+                const engine::SceneObject* o = run.scene()->Find(spot.path);
+                ASSERT_NE(o, nullptr) << spot.path;
+                const engine::Vector3 v =
+                    camera->WorldToViewportPoint(o->transform().TransformPoint(spot.local));
+                EXPECT_TRUE(v.x > 0.02f && v.x < 0.98f && v.y > 0.02f && v.y < 0.98f && v.z > 0)
+                    << spot.path << " " << moment << " at " << w << "x" << h << ": (" << v.x << ", " << v.y
+                    << ", " << v.z << ")";
+            }
+        }
+    };
+    PlayStory(true, "", [&](engine::HeadlessRunner& run) {
+        run.Step();
+        framed(run, "at the start");
+        const engine::Camera* camera = engine::Camera::main();
+        ASSERT_NE(camera, nullptr);
+        const engine::DrawList& list = engine::DrawLists::Of(*camera);
+        // The bodies of Wren and the keeper, two markers, the ground, three walls, the ramp, the
+        // platform and the lamp's post and light; the markers are the see-through ones.
+        EXPECT_EQ(list.items().size(), 12u);
+        EXPECT_EQ(list.opaque_count(), 10u);
+        std::set<const engine::Material*> materials;
+        for (const engine::DrawItem& item : list.items()) {
+            ASSERT_NE(item.material, nullptr);
+            materials.insert(item.material);
+        }
+        EXPECT_EQ(materials.size(), 7u);
+        run.RunFor(14.0);
+        EXPECT_GT(run.scene()->Find("/Wren")->transform().position().x, 5.0f);
+        framed(run, "at the keeper");
+    });
 }
 
 }  // namespace
