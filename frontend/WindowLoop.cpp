@@ -1,0 +1,31 @@
+#include "frontend/WindowLoop.h"
+
+#include <algorithm>
+
+namespace frontend {
+
+bool WindowLoop::BeforeFrame(float& duration) {
+    // The previous frame is shown here rather than as it ends, so that the last frame of a run stays in
+    // the back buffer for a screenshot.
+    PresentLast();
+    if (!platform_.PollEvents()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!fixed_ && started_)
+        duration = std::min(kMaxFrameTime, std::chrono::duration<float>(now - last_).count());
+    started_ = true;
+    last_ = now;
+    return true;
+}
+
+void WindowLoop::AfterFrame() {
+    DrawCameras(device_, platform_.sizes().drawable_width, platform_.sizes().drawable_height);
+    drawn_ = true;
+}
+
+void WindowLoop::PresentLast() {
+    if (!drawn_) return;
+    platform_.Present();
+    drawn_ = false;
+}
+
+}  // namespace frontend

@@ -1,0 +1,38 @@
+#pragma once
+// The window's part in the game loop (engine::HeadlessRunner::Run): before each frame the platform's
+// events go into engine::Input and the previous frame is shown; after it the device draws it.
+//
+// With a fixed frame time every frame lasts exactly that, whatever the wall clock did, so an input
+// script plays as it does headless. Without one a frame lasts the wall-clock time since the previous,
+// at most kMaxFrameTime (a stall, a window being dragged, must not throw the world a second ahead).
+#include <chrono>
+
+#include "engine/headless/HeadlessRunner.h"
+#include "engine/render/RenderDevice.h"
+#include "frontend/Platform.h"
+#include "frontend/RenderDevices.h"
+
+namespace frontend {
+
+class WindowLoop final : public engine::FrameHooks {
+public:
+    static constexpr float kMaxFrameTime = 0.1f;
+
+    WindowLoop(Platform& platform, engine::RenderDevice& device, bool fixed_frame_time)
+        : platform_(platform), device_(device), fixed_(fixed_frame_time) {}
+
+    bool BeforeFrame(float& duration) override;
+    void AfterFrame() override;
+    /// Shows the last frame drawn, if it is not shown yet (after a screenshot of it, say).
+    void PresentLast();
+
+private:
+    Platform& platform_;
+    engine::RenderDevice& device_;
+    bool fixed_;
+    bool drawn_ = false;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace frontend
