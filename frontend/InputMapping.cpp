@@ -18,48 +18,90 @@ Key KeyFromScancode(SDL_Scancode scancode) {
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
         return static_cast<Key>(static_cast<int>(Key::F1) + (scancode - SDL_SCANCODE_F1));
     switch (scancode) {
-        case SDL_SCANCODE_0: return Key::Alpha0;
-        case SDL_SCANCODE_KP_0: return Key::Keypad0;
-        case SDL_SCANCODE_SPACE: return Key::Space;
-        case SDL_SCANCODE_RETURN: return Key::Return;
-        case SDL_SCANCODE_ESCAPE: return Key::Escape;
-        case SDL_SCANCODE_TAB: return Key::Tab;
-        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-        case SDL_SCANCODE_DELETE: return Key::Delete;
-        case SDL_SCANCODE_INSERT: return Key::Insert;
-        case SDL_SCANCODE_HOME: return Key::Home;
-        case SDL_SCANCODE_END: return Key::End;
-        case SDL_SCANCODE_PAGEUP: return Key::PageUp;
-        case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
-        case SDL_SCANCODE_UP: return Key::UpArrow;
-        case SDL_SCANCODE_DOWN: return Key::DownArrow;
-        case SDL_SCANCODE_LEFT: return Key::LeftArrow;
-        case SDL_SCANCODE_RIGHT: return Key::RightArrow;
-        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
-        case SDL_SCANCODE_LCTRL: return Key::LeftControl;
-        case SDL_SCANCODE_RCTRL: return Key::RightControl;
-        case SDL_SCANCODE_LALT: return Key::LeftAlt;
-        case SDL_SCANCODE_RALT: return Key::RightAlt;
-        case SDL_SCANCODE_CAPSLOCK: return Key::CapsLock;
-        case SDL_SCANCODE_KP_ENTER: return Key::KeypadEnter;
-        case SDL_SCANCODE_KP_PLUS: return Key::KeypadPlus;
-        case SDL_SCANCODE_KP_MINUS: return Key::KeypadMinus;
-        case SDL_SCANCODE_KP_MULTIPLY: return Key::KeypadMultiply;
-        case SDL_SCANCODE_KP_DIVIDE: return Key::KeypadDivide;
-        case SDL_SCANCODE_KP_PERIOD: return Key::KeypadPeriod;
-        case SDL_SCANCODE_MINUS: return Key::Minus;
-        case SDL_SCANCODE_EQUALS: return Key::Equals;
-        case SDL_SCANCODE_LEFTBRACKET: return Key::LeftBracket;
-        case SDL_SCANCODE_RIGHTBRACKET: return Key::RightBracket;
-        case SDL_SCANCODE_BACKSLASH: return Key::Backslash;
-        case SDL_SCANCODE_SEMICOLON: return Key::Semicolon;
-        case SDL_SCANCODE_APOSTROPHE: return Key::Quote;
-        case SDL_SCANCODE_COMMA: return Key::Comma;
-        case SDL_SCANCODE_PERIOD: return Key::Period;
-        case SDL_SCANCODE_SLASH: return Key::Slash;
-        case SDL_SCANCODE_GRAVE: return Key::BackQuote;
-        default: return Key::None;
+        case SDL_SCANCODE_0:
+            return Key::Alpha0;
+        case SDL_SCANCODE_KP_0:
+            return Key::Keypad0;
+        case SDL_SCANCODE_SPACE:
+            return Key::Space;
+        case SDL_SCANCODE_RETURN:
+            return Key::Return;
+        case SDL_SCANCODE_ESCAPE:
+            return Key::Escape;
+        case SDL_SCANCODE_TAB:
+            return Key::Tab;
+        case SDL_SCANCODE_BACKSPACE:
+            return Key::Backspace;
+        case SDL_SCANCODE_DELETE:
+            return Key::Delete;
+        case SDL_SCANCODE_INSERT:
+            return Key::Insert;
+        case SDL_SCANCODE_HOME:
+            return Key::Home;
+        case SDL_SCANCODE_END:
+            return Key::End;
+        case SDL_SCANCODE_PAGEUP:
+            return Key::PageUp;
+        case SDL_SCANCODE_PAGEDOWN:
+            return Key::PageDown;
+        case SDL_SCANCODE_UP:
+            return Key::UpArrow;
+        case SDL_SCANCODE_DOWN:
+            return Key::DownArrow;
+        case SDL_SCANCODE_LEFT:
+            return Key::LeftArrow;
+        case SDL_SCANCODE_RIGHT:
+            return Key::RightArrow;
+        case SDL_SCANCODE_LSHIFT:
+            return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT:
+            return Key::RightShift;
+        case SDL_SCANCODE_LCTRL:
+            return Key::LeftControl;
+        case SDL_SCANCODE_RCTRL:
+            return Key::RightControl;
+        case SDL_SCANCODE_LALT:
+            return Key::LeftAlt;
+        case SDL_SCANCODE_RALT:
+            return Key::RightAlt;
+        case SDL_SCANCODE_CAPSLOCK:
+            return Key::CapsLock;
+        case SDL_SCANCODE_KP_ENTER:
+            return Key::KeypadEnter;
+        case SDL_SCANCODE_KP_PLUS:
+            return Key::KeypadPlus;
+        case SDL_SCANCODE_KP_MINUS:
+            return Key::KeypadMinus;
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return Key::KeypadMultiply;
+        case SDL_SCANCODE_KP_DIVIDE:
+            return Key::KeypadDivide;
+        case SDL_SCANCODE_KP_PERIOD:
+            return Key::KeypadPeriod;
+        case SDL_SCANCODE_MINUS:
+            return Key::Minus;
+        case SDL_SCANCODE_EQUALS:
+            return Key::Equals;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return Key::LeftBracket;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return Key::RightBracket;
+        case SDL_SCANCODE_BACKSLASH:
+            return Key::Backslash;
+        case SDL_SCANCODE_SEMICOLON:
+            return Key::Semicolon;
+        case SDL_SCANCODE_APOSTROPHE:
+            return Key::Quote;
+        case SDL_SCANCODE_COMMA:
+            return Key::Comma;
+        case SDL_SCANCODE_PERIOD:
+            return Key::Period;
+        case SDL_SCANCODE_SLASH:
+            return Key::Slash;
+        case SDL_SCANCODE_GRAVE:
+            return Key::BackQuote;
+        default:
+            return Key::None;
     }
 }
 
@@ -67,10 +109,14 @@ namespace {
 /// SDL's buttons (1 left, 2 middle, 3 right) as the engine's (0 left, 1 right, 2 middle); -1 for others.
 int EngineButton(Uint8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 }  // namespace
@@ -81,7 +127,8 @@ void InputMapping::SetSizes(const WindowSizes& sizes) {
 }
 
 engine::Vector2 InputMapping::ToScreen(float x, float y) const {
-    const float sx = static_cast<float>(sizes_.drawable_width) / static_cast<float>(std::max(1, sizes_.window_width));
+    const float sx =
+        static_cast<float>(sizes_.drawable_width) / static_cast<float>(std::max(1, sizes_.window_width));
     const float sy =
         static_cast<float>(sizes_.drawable_height) / static_cast<float>(std::max(1, sizes_.window_height));
     return {x * sx, static_cast<float>(sizes_.drawable_height) - y * sy};
@@ -112,13 +159,15 @@ void InputMapping::HandleWindowEvent(const SDL_WindowEvent& event) {
             Input::Reset();
             finger_used_.fill(false);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 bool InputMapping::Handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT: return false;
+        case SDL_QUIT:
+            return false;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
             HandleWindowEvent(event.window);
@@ -128,18 +177,22 @@ bool InputMapping::Handle(const SDL_Event& event) {
             if (const Key key = KeyFromScancode(event.key.keysym.scancode); key != Key::None)
                 Input::SetKey(key, event.type == SDL_KEYDOWN);
             break;
-        case SDL_TEXTINPUT: Input::AddText(event.text.text); break;
+        case SDL_TEXTINPUT:
+            Input::AddText(event.text.text);
+            break;
         case SDL_MOUSEMOTION:
             // Touches reach the engine as touches (which hold the left button themselves): the mouse
             // events SDL makes of them would press it twice.
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-            Input::SetPointer(ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+            Input::SetPointer(
+                ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (event.button.which == SDL_TOUCH_MOUSEID) break;
             if (const int button = EngineButton(event.button.button); button >= 0) {
-                Input::SetPointer(ToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+                Input::SetPointer(
+                    ToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
                 Input::SetMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
             }
             break;
@@ -167,7 +220,8 @@ bool InputMapping::Handle(const SDL_Event& event) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return true;
 }

@@ -47,16 +47,16 @@ engine::Expected<std::unique_ptr<Platform>> Platform::Open(const WindowOptions& 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    p->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  options.width, options.height,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    p->window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!p->window_) return engine::MakeError("no window (" + SdlError() + ")");
     p->context_ = SDL_GL_CreateContext(p->window_);
     if (!p->context_) return engine::MakeError("no OpenGL 3.3 core context (" + SdlError() + ")");
     // A driver may hand out an older context than asked for instead of failing.
     if (const int version = epoxy_gl_version(); version < 33)
-        return engine::MakeError("no OpenGL 3.3 core context (the driver gives OpenGL " + std::to_string(version / 10) +
-                             "." + std::to_string(version % 10) + ")");
+        return engine::MakeError("no OpenGL 3.3 core context (the driver gives OpenGL " +
+                                 std::to_string(version / 10) + "." + std::to_string(version % 10) + ")");
 
     if (options.uncapped) {
         SDL_GL_SetSwapInterval(0);
@@ -65,9 +65,10 @@ engine::Expected<std::unique_ptr<Platform>> Platform::Open(const WindowOptions& 
         if (!p->vsync_) {
             SDL_DisplayMode mode{};
             const int display = SDL_GetWindowDisplayIndex(p->window_);
-            p->frame_cap_ = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
-                                ? mode.refresh_rate
-                                : options.fallback_rate;
+            p->frame_cap_ =
+                display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                    ? mode.refresh_rate
+                    : options.fallback_rate;
         }
     }
     SDL_Window* window = p->window_;
@@ -109,7 +110,8 @@ void Platform::Present() {
     SDL_GL_SwapWindow(window_);
     if (frame_cap_ <= 0) return;
     using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / frame_cap_));
+    const auto period =
+        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / frame_cap_));
     next_frame_ += period;
     const auto now = clock::now();
     // A frame that ran long starts the schedule anew instead of racing to catch up.

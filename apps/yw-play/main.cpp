@@ -40,7 +40,8 @@ static int Run(int argc, char** argv) {
     frontend::WindowOptions window;
     window.uncapped = uncapped;
     if (!size_text.empty() && !ParseSize(size_text, window.width, window.height)) {
-        std::fprintf(stderr, "yw-play: --size \"%s\" is not WxH with each from 1 to 16384\n", size_text.c_str());
+        std::fprintf(stderr, "yw-play: --size \"%s\" is not WxH with each from 1 to 16384\n",
+                     size_text.c_str());
         return 2;
     }
 
@@ -55,7 +56,8 @@ static int Run(int argc, char** argv) {
         session.RunHeadless();
         const int code = session.Finish();
         if (!screenshot.empty()) {
-            std::fprintf(stderr, "yw-play: --screenshot %s: not saved, there was no window\n", screenshot.c_str());
+            std::fprintf(stderr, "yw-play: --screenshot %s: not saved, there was no window\n",
+                         screenshot.c_str());
             return 1;
         }
         return code;
