@@ -1,26 +1,36 @@
 #pragma once
-// The render device the window draws with, and the frame's drawing: every camera's draw list in draw
-// order. The window knows devices only through engine::RenderDevice, so another device is one line in
-// MakeRenderDevice.
+// What the window draws each frame with. The window knows only FrameDevice, so another device is one
+// line in MakeFrameDevice.
 #include <memory>
+#include <string>
 
 #include "engine/render/RenderDevice.h"
 
+namespace engine {
+class Runtime;
+}
+
 namespace frontend {
 
-/// The bare device: it clears the drawable to the main camera's clear colour (black without one) and
-/// draws nothing else. The benchmarks' bare loop, and the window's device until a drawing one is made.
-class ClearDevice final : public engine::RenderDevice {
+/// Draws a whole frame, every camera, into the drawable of `width` × `height` pixels.
+class FrameDevice {
 public:
-    void Draw(const engine::DrawList& list, const engine::DrawView& view) override;
+    virtual ~FrameDevice() = default;
+    virtual void DrawFrame(int width, int height) = 0;
 };
 
-/// The device the window draws with; it needs the window's GL context current.
-std::unique_ptr<engine::RenderDevice> MakeRenderDevice();
+/// The bare device: it clears the drawable to the main camera's clear colour (black without one) and
+/// draws nothing else. The benchmarks' bare loop, and the window's device when the GL device cannot
+/// be made.
+class ClearDevice final : public engine::RenderDevice, public FrameDevice {
+public:
+    void Draw(const engine::DrawList& list, const engine::DrawView& view) override;
+    void DrawFrame(int width, int height) override;
+};
 
-/// Draws the frame: the draw list of every camera (engine::Camera::all_cameras(), lower depth first)
-/// through `device`. With no camera the drawable is cleared to black, so a frame never shows what a
-/// previous one left.
-void DrawCameras(engine::RenderDevice& device, int drawable_width, int drawable_height);
+/// The device the window draws with (it needs the window's GL context current): the GL device,
+/// drawing physics motion between steps of `runtime`; the clear device when `bare`, or when the GL
+/// device fails, with the reason in `note`.
+std::unique_ptr<FrameDevice> MakeFrameDevice(engine::Runtime& runtime, bool bare, std::string& note);
 
 }  // namespace frontend

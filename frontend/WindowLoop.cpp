@@ -18,7 +18,7 @@ bool WindowLoop::BeforeFrame(float& duration) {
 }
 
 void WindowLoop::AfterFrame() {
-    DrawCameras(device_, platform_.sizes().drawable_width, platform_.sizes().drawable_height);
+    device_.DrawFrame(platform_.sizes().drawable_width, platform_.sizes().drawable_height);
     drawn_ = true;
 }
 

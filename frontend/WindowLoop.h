@@ -8,7 +8,6 @@
 #include <chrono>
 
 #include "engine/headless/HeadlessRunner.h"
-#include "engine/render/RenderDevice.h"
 #include "frontend/Platform.h"
 #include "frontend/RenderDevices.h"
 
@@ -18,7 +17,7 @@ class WindowLoop final : public engine::FrameHooks {
 public:
     static constexpr float kMaxFrameTime = 0.1f;
 
-    WindowLoop(Platform& platform, engine::RenderDevice& device, bool fixed_frame_time)
+    WindowLoop(Platform& platform, FrameDevice& device, bool fixed_frame_time)
         : platform_(platform), device_(device), fixed_(fixed_frame_time) {}
 
     bool BeforeFrame(float& duration) override;
@@ -28,7 +27,7 @@ public:
 
 private:
     Platform& platform_;
-    engine::RenderDevice& device_;
+    FrameDevice& device_;
     bool fixed_;
     bool drawn_ = false;
     bool started_ = false;

@@ -30,11 +30,13 @@ static int Run(int argc, char** argv) {
     std::string screenshot;
     std::string size_text;
     bool uncapped = false;
+    bool bare = false;
     app.add_option("--screenshot", screenshot,
                    "after the last frame (the first, unless --frames or --seconds say otherwise), save it "
                    "as a PNG file and exit");
     app.add_option("--size", size_text, "window size in points, WxH (default 1280x720)");
     app.add_flag("--uncapped", uncapped, "no vsync and no frame cap");
+    app.add_flag("--bare", bare, "draw nothing but the main camera's clear colour (to measure the loop)");
     CLI11_PARSE(app, argc, argv);
 
     frontend::WindowOptions window;
@@ -63,7 +65,10 @@ static int Run(int argc, char** argv) {
         return code;
     }
 
-    const std::unique_ptr<engine::RenderDevice> device = frontend::MakeRenderDevice();
+    std::string note;
+    const std::unique_ptr<frontend::FrameDevice> device =
+        frontend::MakeFrameDevice(session.runner().runtime(), bare, note);
+    if (!note.empty()) std::fprintf(stderr, "yw-play: %s\n", note.c_str());
     frontend::WindowLoop loop(**platform, *device, options.frame_time_given(app));
     engine::RunLimit limit = engine::RunLimit::Of(options.frames, options.seconds, 0);
     if (!screenshot.empty() && !limit.bounded()) limit.frames = 1;

@@ -6,11 +6,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/headless/HeadlessRunner.h"
+#include "engine/render/Camera.h"
+#include "frontend/GlDevice.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -72,7 +76,7 @@ Rgb MeanAround(SDL_Surface* s, int x, int y, int half) {
     return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
 }
 
-TEST(Window, TheScreenshotShowsTheCamerasClearColourInTheCorners) {
+TEST(Window, TheScreenshotShowsTheLitBoxAtItsScreenPointAndTheClearColourInTheCorners) {
     SKIP_WITHOUT_XVFB();
     yw_test::TempFolder dir;
     const std::string png = (dir.path() / "view.png").string();
@@ -97,6 +101,21 @@ TEST(Window, TheScreenshotShowsTheCamerasClearColourInTheCorners) {
         EXPECT_NEAR(c.g, 102, 2) << x << "," << y;
         EXPECT_NEAR(c.b, 204, 2) << x << "," << y;
     }
+    // Where the box (1, 0.5, 0) is on that screen; its face towards the camera (normal (0, 0, -1))
+    // shows there, lit as the device documents: colour × (ambient + (1 − ambient) × max(0, n · (−l))).
+    engine::HeadlessRunner run;
+    ASSERT_TRUE(run.OpenContent(kFixtures));
+    ASSERT_TRUE(run.LoadScene("View"));
+    engine::Input::SetScreenSize(320, 200);
+    const engine::Vector3 at = engine::Camera::main()->WorldToScreenPoint({0, 1, -0.5f});
+    engine::Input::SetScreenSize(engine::Input::kDefaultScreenWidth, engine::Input::kDefaultScreenHeight);
+    const frontend::Lighting light;
+    const engine::Vector3 l = light.direction.Normalized();
+    const float lit = light.ambient + (1 - light.ambient) * std::max(0.0f, l.z);
+    const Rgb c = MeanAround(s, static_cast<int>(at.x), 200 - static_cast<int>(at.y), 4);
+    EXPECT_NEAR(c.r, 255 * lit, 3);
+    EXPECT_NEAR(c.g, 255 * 0.5f * lit, 3);
+    EXPECT_NEAR(c.b, 0, 3);
     SDL_FreeSurface(s);
 }
 
