@@ -32,10 +32,18 @@ bool HaveXvfb() {
     return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
 }
 
+/// `env` and its words, with the leak sanitizer's settings for window programs when the build has it.
+std::vector<std::string> Env(std::vector<std::string> words) {
+    std::vector<std::string> all{"env"};
+    if (*YW_CHILD_LSAN_OPTIONS) all.push_back(std::string("LSAN_OPTIONS=") + YW_CHILD_LSAN_OPTIONS);
+    if (*YW_CHILD_PRELOAD) all.push_back(std::string("LD_PRELOAD=") + YW_CHILD_PRELOAD);
+    all.insert(all.end(), words.begin(), words.end());
+    return all;
+}
+
 /// The words that run `words` in a window on a new 1280 × 720 X server.
 std::vector<std::string> UnderXvfb(std::vector<std::string> words, std::vector<std::string> env = {}) {
-    std::vector<std::string> all{"env"};
-    all.insert(all.end(), env.begin(), env.end());
+    std::vector<std::string> all = Env(std::move(env));
     all.insert(all.end(), {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"});
     all.insert(all.end(), words.begin(), words.end());
     return all;
@@ -160,8 +168,13 @@ TEST(Window, WithoutADisplayOrWithoutGl33ItSaysSoAndPlaysHeadless) {
         SCOPED_TRACE(c.name);
         const ProgramResult r = RunProgram(c.words);
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        // One line, saying why, then the headless run, bounded as asked.
-        const std::vector<std::string> err = Lines(r.err);
+        // One line, saying why, then the headless run, bounded as asked. (Under the sanitizers their
+        // own notes follow on stderr.)
+        std::vector<std::string> err = Lines(r.err);
+        std::erase_if(err, [](const std::string& line) {
+            return line.rfind("==", 0) == 0 || line.rfind("---", 0) == 0 ||
+                   line.find("Suppressions") != std::string::npos || line.rfind("  ", 0) == 0 || line.empty();
+        });
         ASSERT_EQ(err.size(), 1u) << r.err;
         EXPECT_EQ(err[0].rfind("yw-play: ", 0), 0u) << err[0];
         EXPECT_NE(err[0].find(c.reason), std::string::npos) << err[0];
