@@ -16,6 +16,7 @@ public:
         device_->SetMotion(&motion_);
     }
     void DrawFrame(int width, int height) override { device_->DrawFrame(width, height); }
+    std::chrono::nanoseconds last_prepare() const override { return device_->stats().prepare; }
 
 private:
     engine::StepMotion motion_;

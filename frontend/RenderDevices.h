@@ -1,6 +1,7 @@
 #pragma once
 // What the window draws each frame with. The window knows only FrameDevice, so another device is one
 // line in MakeFrameDevice.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@ class FrameDevice {
 public:
     virtual ~FrameDevice() = default;
     virtual void DrawFrame(int width, int height) = 0;
+    /// CPU time of the last frame from reading the draw lists to the first GL call (0 when the device
+    /// prepares nothing).
+    virtual std::chrono::nanoseconds last_prepare() const { return {}; }
 };
 
 /// The bare device: it clears the drawable to the main camera's clear colour (black without one) and

@@ -12,6 +12,7 @@ bool WindowLoop::BeforeFrame(float& duration) {
     const auto now = std::chrono::steady_clock::now();
     if (!fixed_ && started_)
         duration = std::min(kMaxFrameTime, std::chrono::duration<float>(now - last_).count());
+    if (!started_) first_ = now;
     started_ = true;
     last_ = now;
     return true;
@@ -20,12 +21,20 @@ bool WindowLoop::BeforeFrame(float& duration) {
 void WindowLoop::AfterFrame() {
     device_.DrawFrame(platform_.sizes().drawable_width, platform_.sizes().drawable_height);
     drawn_ = true;
+    ++drawn_frames_;
+    if (keep_stats)
+        prepare_us.push_back(std::chrono::duration<double, std::micro>(device_.last_prepare()).count());
 }
 
 void WindowLoop::PresentLast() {
     if (!drawn_) return;
     platform_.Present();
     drawn_ = false;
+    end_ = std::chrono::steady_clock::now();
+}
+
+double WindowLoop::drawn_seconds() const {
+    return std::chrono::duration<double>(end_ - first_).count();
 }
 
 }  // namespace frontend

@@ -6,6 +6,7 @@
 // script plays as it does headless. Without one a frame lasts the wall-clock time since the previous,
 // at most kMaxFrameTime (a stall, a window being dragged, must not throw the world a second ahead).
 #include <chrono>
+#include <vector>
 
 #include "engine/headless/HeadlessRunner.h"
 #include "frontend/Platform.h"
@@ -25,6 +26,13 @@ public:
     /// Shows the last frame drawn, if it is not shown yet (after a screenshot of it, say).
     void PresentLast();
 
+    /// Frames drawn, their wall-clock seconds from the first frame's start to the last's end, and the
+    /// device's preparation time of each (kept when `keep_stats` was set).
+    bool keep_stats = false;
+    std::vector<double> prepare_us;
+    long drawn_frames() const { return drawn_frames_; }
+    double drawn_seconds() const;
+
 private:
     Platform& platform_;
     FrameDevice& device_;
@@ -32,6 +40,9 @@ private:
     bool drawn_ = false;
     bool started_ = false;
     std::chrono::steady_clock::time_point last_{};
+    std::chrono::steady_clock::time_point first_{};
+    std::chrono::steady_clock::time_point end_{};
+    long drawn_frames_ = 0;
 };
 
 }  // namespace frontend

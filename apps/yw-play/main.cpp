@@ -1,8 +1,10 @@
 // yw-play: plays a scene in a window: the 3D view, the keys, mouse and touch. It takes yw-run's
 // options and prints the same lines, so a script traces alike in both; without a display or without
 // OpenGL 3.3 it says so in one line and plays the run headless instead.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "apps/yw-run/Session.h"
 #include "frontend/Platform.h"
@@ -21,6 +23,21 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     height = static_cast<int>(*h);
     return true;
 }
+void PrintStats(frontend::WindowLoop& loop, const frontend::Platform& platform) {
+    std::vector<double>& prepare = loop.prepare_us;
+    double median = 0;
+    if (!prepare.empty()) {
+        std::nth_element(prepare.begin(), prepare.begin() + static_cast<long>(prepare.size() / 2),
+                         prepare.end());
+        median = prepare[prepare.size() / 2];
+    }
+    const double seconds = loop.drawn_seconds();
+    std::fprintf(
+        stderr,
+        "yw-play: %ld frames at %dx%d in %.3f s: %.1f frames per second; preparation median %.1f us\n",
+        loop.drawn_frames(), platform.sizes().drawable_width, platform.sizes().drawable_height, seconds,
+        seconds > 0 ? static_cast<double>(loop.drawn_frames()) / seconds : 0.0, median);
+}
 }  // namespace
 
 static int Run(int argc, char** argv) {
@@ -31,11 +48,14 @@ static int Run(int argc, char** argv) {
     std::string size_text;
     bool uncapped = false;
     bool bare = false;
+    bool stats = false;
     app.add_option("--screenshot", screenshot,
                    "after the last frame (the first, unless --frames or --seconds say otherwise), save it "
                    "as a PNG file and exit");
     app.add_option("--size", size_text, "window size in points, WxH (default 1280x720)");
     app.add_flag("--uncapped", uncapped, "no vsync and no frame cap");
+    app.add_flag("--stats", stats,
+                 "at the end, print frames per second and the median CPU time of the device's preparation");
     app.add_flag("--bare", bare, "draw nothing but the main camera's clear colour (to measure the loop)");
     CLI11_PARSE(app, argc, argv);
 
@@ -70,6 +90,7 @@ static int Run(int argc, char** argv) {
         frontend::MakeFrameDevice(session.runner().runtime(), bare, note);
     if (!note.empty()) std::fprintf(stderr, "yw-play: %s\n", note.c_str());
     frontend::WindowLoop loop(**platform, *device, options.frame_time_given(app));
+    loop.keep_stats = stats;
     engine::RunLimit limit = engine::RunLimit::Of(options.frames, options.seconds, 0);
     if (!screenshot.empty() && !limit.bounded()) limit.frames = 1;
     session.runner().Run(limit, &loop);
@@ -81,6 +102,7 @@ static int Run(int argc, char** argv) {
         }
     }
     loop.PresentLast();
+    if (stats) PrintStats(loop, **platform);
     const int finished = session.Finish();
     return code != 0 ? code : finished;
 }

@@ -103,7 +103,7 @@ TEST(Window, TheScreenshotShowsTheLitBoxAtItsScreenPointAndTheClearColourInTheCo
     EXPECT_EQ(s->w, 320);
     EXPECT_EQ(s->h, 200);
     // The camera clears to (0.2, 0.4, 0.8): 51, 102, 204 out of 255.
-    for (const auto [x, y] : {std::pair{4, 4}, std::pair{315, 195}, std::pair{4, 195}}) {
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{315, 195}, std::pair{4, 195}}) {
         const Rgb c = MeanAround(s, x, y, 3);
         EXPECT_NEAR(c.r, 51, 2) << x << "," << y;
         EXPECT_NEAR(c.g, 102, 2) << x << "," << y;
