@@ -33,9 +33,12 @@ out vec3 world_normal;
 out vec2 texcoord;
 out vec4 tint;
 void main() {
-    gl_Position = view_projection * model * vec4(position, 1.0);
-    // The inverse transpose keeps normals at right angles to surfaces under uneven scales.
-    world_normal = transpose(inverse(mat3(model))) * normal;
+    gl_Position = view_projection * (model * vec4(position, 1.0));  // two matrix-vector products, not a matrix product
+    // The inverse transpose of a rotation R times a scale S is R S^-1, and the model's columns are
+    // R's times S's factors: dividing by their squared lengths gives it without an inverse.
+    mat3 m = mat3(model);
+    vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    world_normal = m * (normal / max(s2, vec3(1e-12)));
     texcoord = uv_rect.xy + uv * uv_rect.zw;
     tint = color;
 }
@@ -79,6 +82,8 @@ unsigned Compile(GLenum kind, const char* source, std::string& error) {
     }
     return shader;
 }
+
+constexpr GLenum kFrontFace = GL_CCW;
 
 void PutMatrix(float* out, const engine::Matrix4x4& m) {
     // Both column-major: the engine's layout is GL's.
@@ -239,7 +244,8 @@ void GlDevice::DrawFrame(int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (const engine::Camera* camera : engine::Camera::all_cameras())
+    engine::Camera::all_cameras(cameras_);
+    for (const engine::Camera* camera : cameras_)
         DrawCamera(*camera);
     in_frame_ = false;
 }
@@ -339,7 +345,12 @@ void GlDevice::Submit() {
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
+    // Back faces of closed meshes are hidden anyway; not shading them halves a software renderer's
+    // work. Sprites and quads are seen from both sides (a flipped sprite is mirrored), so
+    // transparent items are drawn without culling.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(kFrontFace);
     bool blending = false;
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -350,9 +361,11 @@ void GlDevice::Submit() {
                 glEnable(GL_BLEND);
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
                 glDepthMask(GL_FALSE);
+                glDisable(GL_CULL_FACE);
             } else {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
+                glEnable(GL_CULL_FACE);
             }
         }
         const GpuMesh& mesh = MeshOf(*b.mesh);

@@ -71,6 +71,10 @@ public:
     void Draw(const engine::DrawList& list, const engine::DrawView& view) override;
     void SetViewProjection(const engine::Matrix4x4& view_projection) { view_projection_ = view_projection; }
 
+    /// The CPU side of Draw alone: the instance data and runs of `list`, with no GL call. Draw runs
+    /// it first; exposed so that a benchmark can count what it allocates.
+    void Prepare(const engine::DrawList& list);
+
     struct Stats {
         /// Of the last Draw: GL draw calls, items drawn.
         int draw_calls = 0;
@@ -115,7 +119,6 @@ private:
         bool lit;
     };
 
-    void Prepare(const engine::DrawList& list);
     void Submit();
     const GpuMesh& MeshOf(const engine::Mesh& mesh);
     unsigned TextureOf(const engine::Texture& texture);
@@ -135,6 +138,7 @@ private:
     engine::StepMotion* motion_ = nullptr;
     std::vector<Instance> instances_;
     std::vector<Batch> batches_;
+    std::vector<engine::Camera*> cameras_;
     std::unordered_map<std::uint32_t, GpuMesh> meshes_;
     std::unordered_map<const engine::Texture*, GpuTexture> textures_;
     std::vector<unsigned char> flipped_;  // rows of a texture being uploaded, bottom first
