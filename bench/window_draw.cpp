@@ -228,9 +228,11 @@ int main(int argc, char** argv) {
             const char* name;
             bool story;
             bool primitives;
-        } cases[] = {{"2,000 primitives", false, true},
-                     {"Story", true, false},
-                     {"Story + 2,000 primitives", true, true}};
+            bool boxes_only;
+        } cases[] = {{"2,000 primitives", false, true, false},
+                     {"2,000 boxes", false, true, true},
+                     {"Story", true, false, false},
+                     {"Story + 2,000 primitives", true, true, false}};
         for (const Case& c : cases) {
             engine::HeadlessRunner run;
             run.SetScreenSize(kWidth, kHeight);
