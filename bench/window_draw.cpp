@@ -2,8 +2,9 @@
 // allocations per frame of the device's preparation (from the draw list to the first GL call).
 // Not part of the suite; run by hand, for the software renderer under Xvfb:
 //
-//   xvfb-run -a -s "-screen 0 1280x720x24" build/default/bench/bench_window_draw [SECONDS]
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/default/bench/bench_window_draw [SECONDS [FOLDER]]
 //
+// With a FOLDER, the last frame of each run is saved there as a PNG, to look at.
 // Five runs, uncapped (no vsync), at 1280 × 720, each SECONDS long (3 by default) after warm-up
 // frames: a bare loop that only clears and swaps; 2,000 primitives (boxes, spheres, capsules and
 // cylinders alike) in four materials, a tenth of them turning every frame; the same with boxes
@@ -11,13 +12,16 @@
 // renderer's cost grows with triangles, and a sphere or capsule has 60 times a box's.
 // The engine runs one frame of the measured frame time before each drawing.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,7 +123,28 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-Result Run(SDL_Window* window, double seconds, engine::HeadlessRunner* run, frontend::GlDevice* device) {
+// The back buffer of the frame just drawn, as a PNG file.
+void SaveFrame(const std::string& folder, const char* name) {
+    if (folder.empty()) return;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!image) return;
+    // GL's rows go up from the bottom, an image's down from the top.
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(
+            static_cast<unsigned char*>(image->pixels) + static_cast<std::ptrdiff_t>(y) * image->pitch,
+            &pixels[static_cast<std::size_t>(kHeight - 1 - y) * kWidth * 4], kWidth * 4);
+    std::string file = folder + "/";
+    for (const char* c = name; *c; ++c)
+        file += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    IMG_SavePNG(image, (file + ".png").c_str());
+    SDL_FreeSurface(image);
+}
+
+Result Run(SDL_Window* window, double seconds, engine::HeadlessRunner* run, frontend::GlDevice* device,
+           const std::string& folder, const char* name) {
     Result r;
     std::vector<double> prepare;
     prepare.reserve(100000);
@@ -153,6 +178,9 @@ Result Run(SDL_Window* window, double seconds, engine::HeadlessRunner* run, fron
             glClearColor(0.1f, 0.1f, 0.1f, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
+        const bool last_frame =
+            frame >= kWarmUpFrames && std::chrono::duration<double>(Clock::now() - start).count() >= seconds;
+        if (last_frame) SaveFrame(folder, name);
         SDL_GL_SwapWindow(window);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -160,7 +188,7 @@ Result Run(SDL_Window* window, double seconds, engine::HeadlessRunner* run, fron
         if (frame >= kWarmUpFrames) {
             ++r.frames;
             r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (r.seconds >= seconds) break;
+            if (last_frame) break;
         }
     }
     r.prepare_median_us = Median(prepare);
@@ -190,6 +218,7 @@ void Print(const char* name, const Result& r) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const std::string folder = argc > 2 ? argv[2] : "";
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bench_window_draw: no display: %s\n", SDL_GetError());
         return 1;
@@ -210,7 +239,7 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s, GL %s, %d x %d, %.1f s a run\n", glGetString(GL_RENDERER),
                 glGetString(GL_VERSION), kWidth, kHeight, seconds);
 
-    Print("bare clear and swap", Run(window, seconds, nullptr, nullptr));
+    Print("bare clear and swap", Run(window, seconds, nullptr, nullptr, folder, "bare"));
 
     demo::RegisterDemoTypes();
     story::RegisterStoryExtensions();
@@ -252,7 +281,7 @@ int main(int argc, char** argv) {
             }
             if (c.primitives) AddPrimitives(*run.scene(), {0, 0, 10}, c.boxes_only);
             EnsureCamera(*run.scene(), {0, 0, 10});
-            Print(c.name, Run(window, seconds, &run, device.get()));
+            Print(c.name, Run(window, seconds, &run, device.get(), folder, c.name));
             device->SetMotion(nullptr);
         }
     }
