@@ -164,7 +164,7 @@ Result Run(SDL_Window* window, double seconds, engine::HeadlessRunner* run, fron
             engine::Camera::all_cameras(cameras);
             const long long before = bench::Allocations();
             for (const engine::Camera* camera : cameras)
-                device->Prepare(engine::DrawLists::Of(*camera));
+                device->Prepare(engine::DrawLists::Of(*camera), engine::DrawLists::ViewOf(*camera));
             const long long prepared = bench::Allocations();
             device->DrawFrame(kWidth, kHeight);
             if (frame >= kWarmUpFrames) {
