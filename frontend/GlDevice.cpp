@@ -33,9 +33,12 @@ out vec3 world_normal;
 out vec2 texcoord;
 out vec4 tint;
 void main() {
-    gl_Position = view_projection * model * vec4(position, 1.0);
-    // The inverse transpose keeps normals at right angles to surfaces under uneven scales.
-    world_normal = transpose(inverse(mat3(model))) * normal;
+    gl_Position = view_projection * (model * vec4(position, 1.0));  // two matrix-vector products, not a matrix product
+    // The inverse transpose of a rotation R times a scale S is R S^-1, and the model's columns are
+    // R's times S's factors: dividing by their squared lengths gives it without an inverse.
+    mat3 m = mat3(model);
+    vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    world_normal = m * (normal / max(s2, vec3(1e-12)));
     texcoord = uv_rect.xy + uv * uv_rect.zw;
     tint = color;
 }
@@ -80,9 +83,128 @@ unsigned Compile(GLenum kind, const char* source, std::string& error) {
     return shader;
 }
 
+constexpr GLenum kFrontFace = GL_CCW;
+
 void PutMatrix(float* out, const engine::Matrix4x4& m) {
     // Both column-major: the engine's layout is GL's.
     std::memcpy(out, m.m, sizeof m.m);
+}
+
+// Coarser versions of the round built-in meshes, the same shapes in fewer segments, for items that
+// are small on the screen: a software renderer's cost follows the triangles, and a sphere far away
+// needs no 720 of them for its few pixels.
+struct Tessellation {
+    int segments;
+    int rings_per_half;
+};
+
+std::uint32_t AddVertex(engine::Mesh& m, engine::Vector3 p, engine::Vector3 n, engine::Vector2 uv) {
+    m.vertices.push_back(p);
+    m.normals.push_back(n);
+    m.uv.push_back(uv);
+    return static_cast<std::uint32_t>(m.vertices.size() - 1);
+}
+
+// Counter-clockwise seen from outside (GL's front face), as the engine's own meshes are.
+void AddTriangle(engine::Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const engine::Vector3 cross =
+        engine::Vector3::Cross(m.vertices[b] - m.vertices[a], m.vertices[c] - m.vertices[a]);
+    if (cross.SqrLength() < 1e-12f) return;
+    if (engine::Vector3::Dot(cross, m.normals[a] + m.normals[b] + m.normals[c]) > 0) std::swap(b, c);
+    m.indices.insert(m.indices.end(), {a, b, c});
+}
+
+template <class F>
+void AddGrid(engine::Mesh& m, int columns, int rows, F at) {
+    const auto first = static_cast<std::uint32_t>(m.vertices.size());
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c) {
+            engine::Vector3 p, n;
+            engine::Vector2 uv;
+            at(c, r, p, n, uv);
+            AddVertex(m, p, n, uv);
+        }
+    const auto width = static_cast<std::uint32_t>(columns + 1);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const std::uint32_t i =
+                first + static_cast<std::uint32_t>(r) * width + static_cast<std::uint32_t>(c);
+            AddTriangle(m, i, i + 1, i + 1 + width);
+            AddTriangle(m, i, i + 1 + width, i + width);
+        }
+}
+
+constexpr float kPi = 3.14159265358979f;
+
+void AddRound(engine::Mesh& m, Tessellation t, float radius, float half_gap) {
+    const float height = 2 * (radius + half_gap);
+    for (int half = 0; half < 2; ++half) {
+        const float offset = half == 0 ? -half_gap : half_gap;
+        AddGrid(m, t.segments, t.rings_per_half, [&](int c, int r, auto& p, auto& n, auto& uv) {
+            const float lat =
+                (static_cast<float>(half * t.rings_per_half + r) / (2 * t.rings_per_half) - 0.5f) * kPi;
+            const float lon = static_cast<float>(c) / static_cast<float>(t.segments) * 2 * kPi;
+            n = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
+            p = n * radius + engine::Vector3{0, offset, 0};
+            uv = {static_cast<float>(c) / static_cast<float>(t.segments), (p.y + height / 2) / height};
+        });
+    }
+}
+
+void AddTube(engine::Mesh& m, Tessellation t, float radius, float half_height, float height) {
+    AddGrid(m, t.segments, 1, [&](int c, int r, auto& p, auto& n, auto& uv) {
+        const float lon = static_cast<float>(c) / static_cast<float>(t.segments) * 2 * kPi;
+        n = {std::sin(lon), 0, std::cos(lon)};
+        p = n * radius + engine::Vector3{0, r == 0 ? -half_height : half_height, 0};
+        uv = {static_cast<float>(c) / static_cast<float>(t.segments), (p.y + height / 2) / height};
+    });
+}
+
+std::unique_ptr<engine::Mesh> CoarseMesh(engine::PrimitiveType type, Tessellation t) {
+    auto m = std::make_unique<engine::Mesh>();
+    switch (type) {
+        case engine::PrimitiveType::Sphere:
+            AddRound(*m, t, 0.5f, 0);
+            break;
+        case engine::PrimitiveType::Capsule:
+            AddRound(*m, t, 0.5f, 0.5f);
+            AddTube(*m, t, 0.5f, 0.5f, 2);
+            break;
+        case engine::PrimitiveType::Cylinder: {
+            AddTube(*m, t, 0.5f, 1, 2);
+            for (const float y : {-1.0f, 1.0f}) {
+                const engine::Vector3 n{0, y, 0};
+                const std::uint32_t centre = AddVertex(*m, {0, y, 0}, n, {0.5f, 0.5f});
+                std::uint32_t previous = 0;
+                for (int c = 0; c <= t.segments; ++c) {
+                    const float lon = static_cast<float>(c) / static_cast<float>(t.segments) * 2 * kPi;
+                    const float dx = std::sin(lon), dz = std::cos(lon);
+                    const std::uint32_t v =
+                        AddVertex(*m, {dx * 0.5f, y, dz * 0.5f}, n, {0.5f + dx * 0.5f, 0.5f + dz * 0.5f});
+                    if (c > 0) AddTriangle(*m, centre, previous, v);
+                    previous = v;
+                }
+            }
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    return m;
+}
+
+// Radius of the sphere around a built-in mesh's origin that holds it, in object units.
+float BoundingRadius(engine::PrimitiveType type) {
+    switch (type) {
+        case engine::PrimitiveType::Sphere:
+            return 0.5f;
+        case engine::PrimitiveType::Capsule:
+            return 1.0f;
+        case engine::PrimitiveType::Cylinder:
+            return 1.118f;
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
@@ -126,6 +248,14 @@ engine::Expected<std::unique_ptr<GlDevice>> GlDevice::Create() {
     device->u_ambient_ = glGetUniformLocation(p, "ambient");
     device->u_texture_ = glGetUniformLocation(p, "albedo");
     glGenBuffers(1, &device->instance_buffer_);
+    for (const auto type :
+         {engine::PrimitiveType::Sphere, engine::PrimitiveType::Capsule, engine::PrimitiveType::Cylinder}) {
+        device->coarse_[static_cast<int>(type)][0] = CoarseMesh(type, {12, 4});
+        device->coarse_[static_cast<int>(type)][1] = CoarseMesh(type, {6, 2});
+    }
+    device->split_.reserve(256);
+    device->scratch_.reserve(4096);
+    device->detail_.reserve(4096);
     device->instances_.reserve(4096);
     device->batches_.reserve(256);
     return device;
@@ -239,7 +369,8 @@ void GlDevice::DrawFrame(int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (const engine::Camera* camera : engine::Camera::all_cameras())
+    engine::Camera::all_cameras(cameras_);
+    for (const engine::Camera* camera : cameras_)
         DrawCamera(*camera);
     in_frame_ = false;
 }
@@ -258,6 +389,10 @@ void GlDevice::DrawCamera(const engine::Camera& camera) {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     view_projection_ = camera.view_projection_matrix();
+    perspective_ = !camera.orthographic;
+    const float tan_half = std::tan(camera.field_of_view * kPi / 360);
+    pixels_per_unit_ = perspective_ ? (tan_half > 0 ? static_cast<float>(h) / (2 * tan_half) : 0)
+                                    : static_cast<float>(h) / (2 * std::max(camera.orthographic_size, 1e-6f));
     const bool whole_frame = in_frame_;
     in_frame_ = true;  // the camera's list adds to the frame's preparation time
     Draw(engine::DrawLists::Of(camera), engine::DrawLists::ViewOf(camera));
@@ -265,7 +400,7 @@ void GlDevice::DrawCamera(const engine::Camera& camera) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-void GlDevice::Prepare(const engine::DrawList& list) {
+void GlDevice::Prepare(const engine::DrawList& list, const engine::DrawView& view) {
     instances_.clear();
     batches_.clear();
     if (motion_) motion_->Prepare();
@@ -305,12 +440,62 @@ void GlDevice::Prepare(const engine::DrawList& list) {
         in.color[2] = item.color.b * m.b;
         in.color[3] = item.color.a * m.a;
     }
+    if (pixels_per_unit_ > 0) SplitByDetail(view);
 }
 
-void GlDevice::Draw(const engine::DrawList& list, const engine::DrawView&) {
+int GlDevice::DetailOf(const Instance& in, float radius, const engine::DrawView& view) const {
+    const engine::Vector3 position{in.model[12], in.model[13], in.model[14]};
+    float scale = 0;
+    for (int c = 0; c < 3; ++c) {
+        const float* col = in.model + 4 * c;
+        scale = std::max(scale, col[0] * col[0] + col[1] * col[1] + col[2] * col[2]);
+    }
+    float diameter = 2 * radius * std::sqrt(scale) * pixels_per_unit_;
+    if (perspective_) {
+        const float depth = engine::Vector3::Dot(position - view.position, view.forward);
+        // Reaching to the camera's plane: as near as can be, so drawn in full.
+        if (depth <= radius * std::sqrt(scale)) return 0;
+        diameter /= depth;
+    }
+    return diameter >= kFullDetailPixels ? 0 : diameter >= kMediumDetailPixels ? 1 : 2;
+}
+
+void GlDevice::SplitByDetail(const engine::DrawView& view) {
+    split_.clear();
+    for (const Batch& b : batches_) {
+        const engine::PrimitiveType type = b.mesh->primitive();
+        const float radius = BoundingRadius(type);
+        if (b.transparent || radius == 0) {
+            split_.push_back(b);
+            continue;
+        }
+        // Grouped by level within the run (the order of opaque items does not show), one draw each.
+        detail_.resize(b.count);
+        std::uint32_t counts[3] = {};
+        for (std::uint32_t i = 0; i < b.count; ++i) {
+            detail_[i] = static_cast<std::uint8_t>(DetailOf(instances_[b.first + i], radius, view));
+            ++counts[detail_[i]];
+        }
+        scratch_.assign(instances_.begin() + b.first, instances_.begin() + b.first + b.count);
+        std::uint32_t at = b.first;
+        for (int level = 0; level < 3; ++level) {
+            if (!counts[level]) continue;
+            Batch part = b;
+            part.first = at;
+            part.count = counts[level];
+            if (level > 0) part.mesh = coarse_[static_cast<int>(type)][level - 1].get();
+            for (std::uint32_t i = 0; i < b.count; ++i)
+                if (detail_[i] == level) instances_[at++] = scratch_[i];
+            split_.push_back(part);
+        }
+    }
+    batches_.swap(split_);
+}
+
+void GlDevice::Draw(const engine::DrawList& list, const engine::DrawView& view) {
     const auto start = std::chrono::steady_clock::now();
     if (!in_frame_) stats_.prepare = {};
-    Prepare(list);
+    Prepare(list, view);
     stats_.prepare += std::chrono::steady_clock::now() - start;
     stats_.draw_calls = 0;
     stats_.items = static_cast<int>(instances_.size());
@@ -339,7 +524,12 @@ void GlDevice::Submit() {
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
+    // Back faces of closed meshes are hidden anyway; not shading them halves a software renderer's
+    // work. Sprites and quads are seen from both sides (a flipped sprite is mirrored), so
+    // transparent items are drawn without culling.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(kFrontFace);
     bool blending = false;
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -350,9 +540,11 @@ void GlDevice::Submit() {
                 glEnable(GL_BLEND);
                 glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
                 glDepthMask(GL_FALSE);
+                glDisable(GL_CULL_FACE);
             } else {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
+                glEnable(GL_CULL_FACE);
             }
         }
         const GpuMesh& mesh = MeshOf(*b.mesh);

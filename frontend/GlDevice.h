@@ -25,6 +25,7 @@
 #include "engine/core/Expected.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector3.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderDevice.h"
 
 namespace engine {
@@ -69,7 +70,22 @@ public:
     /// Draws `list` with the view and projection of the last DrawCamera (or of SetViewProjection)
     /// into the current viewport.
     void Draw(const engine::DrawList& list, const engine::DrawView& view) override;
-    void SetViewProjection(const engine::Matrix4x4& view_projection) { view_projection_ = view_projection; }
+    /// The view and projection that Draw uses after this (instead of a camera's), with every item in
+    /// full detail.
+    void SetViewProjection(const engine::Matrix4x4& view_projection) {
+        view_projection_ = view_projection;
+        pixels_per_unit_ = 0;
+    }
+
+    /// Round built-in meshes (sphere, capsule, cylinder) that are small on the screen are drawn in
+    /// fewer segments: in full from this diameter in pixels, in 12 segments from the next, in 6
+    /// below it. The silhouette then differs from the full mesh's by under a pixel.
+    static constexpr float kFullDetailPixels = 48;
+    static constexpr float kMediumDetailPixels = 12;
+
+    /// The CPU side of Draw alone: the instance data and runs of `list`, with no GL call. Draw runs
+    /// it first; exposed so that a benchmark can count what it allocates.
+    void Prepare(const engine::DrawList& list, const engine::DrawView& view);
 
     struct Stats {
         /// Of the last Draw: GL draw calls, items drawn.
@@ -115,8 +131,9 @@ private:
         bool lit;
     };
 
-    void Prepare(const engine::DrawList& list);
     void Submit();
+    int DetailOf(const Instance& in, float radius, const engine::DrawView& view) const;
+    void SplitByDetail(const engine::DrawView& view);
     const GpuMesh& MeshOf(const engine::Mesh& mesh);
     unsigned TextureOf(const engine::Texture& texture);
 
@@ -135,6 +152,16 @@ private:
     engine::StepMotion* motion_ = nullptr;
     std::vector<Instance> instances_;
     std::vector<Batch> batches_;
+    std::vector<engine::Camera*> cameras_;
+    std::vector<Batch> split_;
+    std::vector<Instance> scratch_;
+    std::vector<std::uint8_t> detail_;
+    // Of each primitive type: the 12- and 6-segment versions, for the round ones.
+    std::unique_ptr<engine::Mesh> coarse_[8][2];
+    // Pixels a unit spans at depth 1 (perspective) or at any depth (orthographic) in the current
+    // camera's viewport; 0 draws everything in full.
+    float pixels_per_unit_ = 0;
+    bool perspective_ = true;
     std::unordered_map<std::uint32_t, GpuMesh> meshes_;
     std::unordered_map<const engine::Texture*, GpuTexture> textures_;
     std::vector<unsigned char> flipped_;  // rows of a texture being uploaded, bottom first

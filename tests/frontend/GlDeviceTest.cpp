@@ -200,4 +200,30 @@ TEST_F(GlDeviceTest, TexturedQuadsShowTheirTexturesPixels) {
     EXPECT_TRUE(RegionIs(rx, ry, 1, texel(3, 3), kTolerance));
 }
 
+TEST_F(GlDeviceTest, SmallRoundMeshesAreDrawnInFewerSegmentsAndStillCoverTheirPlace) {
+    device_->lighting.ambient = 1;
+    engine::Material& material = NewMaterial({0.9f, 0.5f, 0.1f, 1});
+    // A unit spans some 21 pixels at a depth of 5 here (the middle level for all three) and some 5 at
+    // 20 (the coarsest).
+    const engine::PrimitiveType types[] = {engine::PrimitiveType::Sphere, engine::PrimitiveType::Capsule,
+                                           engine::PrimitiveType::Cylinder};
+    std::vector<Vector3> places;
+    for (int i = 0; i < 3; ++i) {
+        for (const float z : {0.0f, 15.0f}) {
+            const Vector3 p{(static_cast<float>(i) - 1) * (z > 0 ? 4.0f : 1.3f), z > 0 ? 3.0f : -1.0f, z};
+            Add(p, types[i], material, {1, 1, 1});
+            places.push_back(p);
+        }
+    }
+    FrameAndDraw();
+    EXPECT_EQ(device_->stats().draw_calls, 6) << "one draw per mesh and level";
+    for (const Vector3 p : places) {
+        const auto [x, y] = ScreenOf(p);
+        EXPECT_TRUE(RegionIs(x, y, 1, {0.9f, 0.5f, 0.1f}, kTolerance)) << p;
+        // Just beyond the side of each (radius 0.5 in x) is the clear colour.
+        const auto [ox, oy] = ScreenOf(p + Vector3{0.75f, 0, 0});
+        EXPECT_TRUE(RegionIs(ox, oy, 0, Rgb(kClear), 1)) << p;
+    }
+}
+
 }  // namespace
