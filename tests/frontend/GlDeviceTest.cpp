@@ -201,16 +201,19 @@ TEST_F(GlDeviceTest, TexturedQuadsShowTheirTexturesPixels) {
 }
 
 TEST_F(GlDeviceTest, SmallRoundMeshesAreDrawnInFewerSegmentsAndStillCoverTheirPlace) {
-    device_->lighting.ambient = 1;
-    engine::Material& material = NewMaterial({0.9f, 0.5f, 0.1f, 1});
-    // A unit spans some 21 pixels at a depth of 5 here (the middle level for all three) and some 5 at
-    // 20 (the coarsest).
+    // Lit from the camera with no ambient term: what faces the camera is bright, and a mesh wound the
+    // wrong way round would show the inside of its far side, which faces away: black.
+    device_->lighting = {{0, 0, 1}, 0};
+    const Color colour{0.9f, 0.5f, 0.1f, 1};
+    engine::Material& material = NewMaterial(colour);
+    // A unit spans some 21 pixels at a depth of 5 here (the middle level for all three) and some 5
+    // at 20 (the coarsest).
     const engine::PrimitiveType types[] = {engine::PrimitiveType::Sphere, engine::PrimitiveType::Capsule,
                                            engine::PrimitiveType::Cylinder};
     std::vector<Vector3> places;
     for (int i = 0; i < 3; ++i) {
-        for (const float z : {0.0f, 15.0f}) {
-            const Vector3 p{(static_cast<float>(i) - 1) * (z > 0 ? 4.0f : 1.3f), z > 0 ? 3.0f : -1.0f, z};
+        const float x = static_cast<float>(i) - 1;
+        for (const Vector3 p : {Vector3{x * 1.3f, -1, 0}, Vector3{x * 4, 4, 15}}) {
             Add(p, types[i], material, {1, 1, 1});
             places.push_back(p);
         }
@@ -218,8 +221,10 @@ TEST_F(GlDeviceTest, SmallRoundMeshesAreDrawnInFewerSegmentsAndStillCoverTheirPl
     FrameAndDraw();
     EXPECT_EQ(device_->stats().draw_calls, 6) << "one draw per mesh and level";
     for (const Vector3 p : places) {
+        // The surface there faces the camera within some 60 degrees (a coarse facet's normals, a
+        // pixel's width on a small one): between 0.5 and 1 times the colour.
         const auto [x, y] = ScreenOf(p);
-        EXPECT_TRUE(RegionIs(x, y, 1, {0.9f, 0.5f, 0.1f}, kTolerance)) << p;
+        EXPECT_TRUE(RegionIs(x, y, 0, Rgb(colour, 0.75f), static_cast<int>(0.25f * 0.9f * 255))) << p;
         // Just beyond the side of each (radius 0.5 in x) is the clear colour.
         const auto [ox, oy] = ScreenOf(p + Vector3{0.75f, 0, 0});
         EXPECT_TRUE(RegionIs(ox, oy, 0, Rgb(kClear), 1)) << p;
