@@ -39,14 +39,27 @@ void HeadlessRunner::Step(float duration) {
 }
 
 void HeadlessRunner::StepFrames(int frames) {
-    for (int i = 0; i < frames; ++i)
-        Step();
+    if (frames > 0) Run({frames, 0});
 }
 
 void HeadlessRunner::RunFor(double seconds) {
-    const double end = elapsed_ + seconds;
-    while (elapsed_ + 1e-9 < end)
-        Step();
+    if (seconds > 0) Run({0, seconds});
+}
+
+void HeadlessRunner::Run(const RunLimit& limit, FrameHooks* hooks) {
+    const long first = frames_;
+    const double end = elapsed_ + limit.seconds;
+    for (;;) {
+        if (limit.frames > 0) {
+            if (frames_ - first >= limit.frames) break;
+        } else if (limit.seconds > 0 && elapsed_ + 1e-9 >= end) {
+            break;
+        }
+        float duration = frame_duration;
+        if (hooks && !hooks->BeforeFrame(duration)) break;
+        Step(duration);
+        if (hooks) hooks->AfterFrame();
+    }
 }
 
 void HeadlessRunner::Tap(Key key) {

@@ -8,6 +8,10 @@
 //   run.Press(engine::Key::E);
 //   run.Step();                              // one frame of frame_duration seconds
 //   run.RunFor(2.0);                         // two seconds of frames
+//
+// It is the one game loop: the window (apps/yw-play) runs the same Run() with hooks that feed the
+// platform's events in before each frame and draw after it, so that a script plays alike in both. The
+// script's clock is the sum of the frames' durations, never the wall clock.
 #include <filesystem>
 #include <memory>
 
@@ -16,6 +20,30 @@
 #include "engine/scene/Runtime.h"
 
 namespace engine {
+
+/// How long Run() goes on: a number of frames, or seconds of summed frame time, or until a hook stops it.
+struct RunLimit {
+    long frames = 0;     // > 0: this many frames
+    double seconds = 0;  // > 0 (and no frames): until this much frame time has passed
+    /// The frames when there are any, else the seconds when there are any, else `otherwise` seconds
+    /// (0: no limit).
+    static RunLimit Of(long frames, double seconds, double otherwise = 5.0) {
+        if (frames > 0) return {frames, 0};
+        return {0, seconds > 0 ? seconds : otherwise};
+    }
+    bool bounded() const { return frames > 0 || seconds > 0; }
+};
+
+/// What a front end does around each frame of Run().
+class FrameHooks {
+public:
+    virtual ~FrameHooks() = default;
+    /// Before a frame: report the input gathered since the last one, and choose the frame's duration
+    /// (`duration` comes in as the runner's frame_duration). false ends the run before the frame.
+    virtual bool BeforeFrame(float& duration) = 0;
+    /// After a frame: draw it.
+    virtual void AfterFrame() {}
+};
 
 class HeadlessRunner {
 public:
@@ -45,7 +73,9 @@ public:
     void StepFrames(int frames);
     /// Frames until `seconds` of real time have passed (the last frame may end a little later).
     void RunFor(double seconds);
-    /// Real time since the runner started.
+    /// The game loop: frames until `limit` is reached or a hook ends the run.
+    void Run(const RunLimit& limit, FrameHooks* hooks = nullptr);
+    /// Real time since the runner started (the sum of the frames' durations).
     double elapsed() const { return elapsed_; }
     long frames() const { return frames_; }
 

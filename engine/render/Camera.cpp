@@ -30,11 +30,18 @@ Camera* Camera::main() {
 
 std::vector<Camera*> Camera::all_cameras() {
     std::vector<Camera*> out;
+    all_cameras(out);
+    return out;
+}
+
+void Camera::all_cameras(std::vector<Camera*>& out) {
+    out.clear();
     for (Camera* c : camera_list_)
         if (c->IsActiveAndEnabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    return out;
+    // Stable and in place (a stable sort may take a buffer from the heap); there are few cameras.
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j)
+            std::swap(out[j], out[j - 1]);
 }
 
 void Camera::Awake() {

@@ -55,6 +55,8 @@ public:
     /// The cameras that are enabled on active objects, in draw order: lower depth first, cameras of equal
     /// depth in the order they joined.
     static std::vector<Camera*> all_cameras();
+    /// The same into `out` (emptied first): a caller that keeps `out` allocates nothing per frame.
+    static void all_cameras(std::vector<Camera*>& out);
 
     /// The viewport in pixels: `rect` times the screen size. It is never less than one pixel wide or
     /// high, so that the conversions below never divide by zero.

@@ -57,6 +57,8 @@ public:
     /// Opaque items, then transparent ones.
     std::span<const DrawItem> items() const { return items_; }
     std::size_t opaque_count() const { return opaque_count_; }
+    /// The renderer of item `index` (valid until the next refresh).
+    const Renderer* renderer(std::size_t index) const { return renderers_[index]; }
 
     /// What the last refresh did (for tests and statistics).
     struct Stats {

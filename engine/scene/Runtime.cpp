@@ -69,6 +69,7 @@ void Runtime::ReplaceScene(std::unique_ptr<Scene> scene) {
         std::unique_ptr<Scene> old = std::move(scene_);
         old.reset();
         step_accumulator_ = 0;
+        Time::SetStepRemainder(0);
         scene_ = std::move(scene);
         if (scene_) {
             scene_->Start();
@@ -180,6 +181,7 @@ void Runtime::Frame(float frame_duration) {
         }
         std::erase_if(step_hooks_, [](const std::shared_ptr<Hook>& h) { return h->removed; });
         if (step_accumulator_ < 0) step_accumulator_ = 0;
+        Time::SetStepRemainder(step_accumulator_);
 
         s->RunUpdates();
     }

@@ -13,6 +13,7 @@ void Time::Reset() {
     game_time_ = real_time_ = 0;
     frame_count_ = 0;
     in_step_ = false;
+    step_remainder_ = 0;
 }
 
 void Time::BeginFrame(float unscaled_duration) {

@@ -23,6 +23,15 @@ public:
     static double RealTime() { return real_time_; }
     static std::int64_t FrameCount() { return frame_count_; }
     static bool InPhysicsStep() { return in_step_; }
+    /// Game seconds fed to the physics since its last step, which the next step will take up:
+    /// 0 up to (not quite) one step duration. Set after the frame's physics steps.
+    static double StepRemainder() { return step_remainder_; }
+    /// StepRemainder() in steps, 0..1: how far the frame has got from the last step towards the next.
+    /// What a drawing blends by between a body's last two step poses.
+    static float StepInterpolation() {
+        const double t = step_remainder_ / step_;
+        return t <= 0 ? 0.0f : t >= 1 ? 1.0f : static_cast<float>(t);
+    }
 
     /// Back to zero: scale 1, step 0.02. The frame loop calls it when it starts.
     static void Reset();
@@ -31,6 +40,7 @@ private:
     friend class Runtime;
     static void BeginFrame(float unscaled_duration);
     static void SetInStep(bool in_step) { in_step_ = in_step; }
+    static void SetStepRemainder(double seconds) { step_remainder_ = seconds; }
 
     static inline float frame_ = 0;
     static inline float unscaled_frame_ = 0;
@@ -40,6 +50,7 @@ private:
     static inline double real_time_ = 0;
     static inline std::int64_t frame_count_ = 0;
     static inline bool in_step_ = false;
+    static inline double step_remainder_ = 0;
 };
 
 }  // namespace engine

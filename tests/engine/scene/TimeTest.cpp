@@ -77,5 +77,30 @@ TEST_F(TimeTest, NewRuntimeStartsTheClockAgain) {
     EXPECT_FLOAT_EQ(Time::StepDuration(), 0.02f);
 }
 
+TEST_F(TimeTest, StepRemainderIsWhatTheNextStepWillTakeUp) {
+    RunEmpty();
+    Time::SetStepDuration(0.02f);
+    struct Case {
+        float frame;
+        double remainder;  // after the frame
+    } cases[] = {
+        {0.05f, 0.01},    // two steps
+        {0.005f, 0.015},  // none
+        {0.005f, 0.0},    // one, taking it up exactly
+        {1.0f, 0.0133},   // cut to a third of a second: sixteen steps
+    };
+    for (const Case& c : cases) {
+        runtime_.Frame(c.frame);
+        EXPECT_NEAR(Time::StepRemainder(), c.remainder, 1e-4) << c.frame;
+        EXPECT_NEAR(Time::StepInterpolation(), c.remainder / 0.02, 1e-2) << c.frame;
+    }
+    Time::SetScale(0);
+    runtime_.Frame(0.25f);
+    EXPECT_NEAR(Time::StepRemainder(), 0.0133, 1e-4) << "stopped time keeps the remainder";
+    Time::SetScale(1);
+    RunEmpty();
+    EXPECT_EQ(Time::StepRemainder(), 0.0) << "a new scene starts with no remainder";
+}
+
 }  // namespace
 }  // namespace engine
