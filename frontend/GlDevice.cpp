@@ -98,100 +98,11 @@ struct Tessellation {
     int rings_per_half;
 };
 
-std::uint32_t AddVertex(engine::Mesh& m, engine::Vector3 p, engine::Vector3 n, engine::Vector2 uv) {
-    m.vertices.push_back(p);
-    m.normals.push_back(n);
-    m.uv.push_back(uv);
-    return static_cast<std::uint32_t>(m.vertices.size() - 1);
-}
-
-// Counter-clockwise seen from outside (GL's front face), as the engine's own meshes are.
-void AddTriangle(engine::Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const engine::Vector3 cross =
-        engine::Vector3::Cross(m.vertices[b] - m.vertices[a], m.vertices[c] - m.vertices[a]);
-    if (cross.SqrLength() < 1e-12f) return;
-    if (engine::Vector3::Dot(cross, m.normals[a] + m.normals[b] + m.normals[c]) > 0) std::swap(b, c);
-    m.indices.insert(m.indices.end(), {a, b, c});
-}
-
-template <class F>
-void AddGrid(engine::Mesh& m, int columns, int rows, F at) {
-    const auto first = static_cast<std::uint32_t>(m.vertices.size());
-    for (int r = 0; r <= rows; ++r)
-        for (int c = 0; c <= columns; ++c) {
-            engine::Vector3 p, n;
-            engine::Vector2 uv;
-            at(c, r, p, n, uv);
-            AddVertex(m, p, n, uv);
-        }
-    const auto width = static_cast<std::uint32_t>(columns + 1);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const std::uint32_t i =
-                first + static_cast<std::uint32_t>(r) * width + static_cast<std::uint32_t>(c);
-            AddTriangle(m, i, i + 1, i + 1 + width);
-            AddTriangle(m, i, i + 1 + width, i + width);
-        }
+std::unique_ptr<engine::Mesh> CoarseMesh(engine::PrimitiveType type, Tessellation t) {
+    return engine::Mesh::Tessellated(type, t.segments, t.rings_per_half);
 }
 
 constexpr float kPi = 3.14159265358979f;
-
-void AddRound(engine::Mesh& m, Tessellation t, float radius, float half_gap) {
-    const float height = 2 * (radius + half_gap);
-    for (int half = 0; half < 2; ++half) {
-        const float offset = half == 0 ? -half_gap : half_gap;
-        AddGrid(m, t.segments, t.rings_per_half, [&](int c, int r, auto& p, auto& n, auto& uv) {
-            const float lat =
-                (static_cast<float>(half * t.rings_per_half + r) / (2 * t.rings_per_half) - 0.5f) * kPi;
-            const float lon = static_cast<float>(c) / static_cast<float>(t.segments) * 2 * kPi;
-            n = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
-            p = n * radius + engine::Vector3{0, offset, 0};
-            uv = {static_cast<float>(c) / static_cast<float>(t.segments), (p.y + height / 2) / height};
-        });
-    }
-}
-
-void AddTube(engine::Mesh& m, Tessellation t, float radius, float half_height, float height) {
-    AddGrid(m, t.segments, 1, [&](int c, int r, auto& p, auto& n, auto& uv) {
-        const float lon = static_cast<float>(c) / static_cast<float>(t.segments) * 2 * kPi;
-        n = {std::sin(lon), 0, std::cos(lon)};
-        p = n * radius + engine::Vector3{0, r == 0 ? -half_height : half_height, 0};
-        uv = {static_cast<float>(c) / static_cast<float>(t.segments), (p.y + height / 2) / height};
-    });
-}
-
-std::unique_ptr<engine::Mesh> CoarseMesh(engine::PrimitiveType type, Tessellation t) {
-    auto m = std::make_unique<engine::Mesh>();
-    switch (type) {
-        case engine::PrimitiveType::Sphere:
-            AddRound(*m, t, 0.5f, 0);
-            break;
-        case engine::PrimitiveType::Capsule:
-            AddRound(*m, t, 0.5f, 0.5f);
-            AddTube(*m, t, 0.5f, 0.5f, 2);
-            break;
-        case engine::PrimitiveType::Cylinder: {
-            AddTube(*m, t, 0.5f, 1, 2);
-            for (const float y : {-1.0f, 1.0f}) {
-                const engine::Vector3 n{0, y, 0};
-                const std::uint32_t centre = AddVertex(*m, {0, y, 0}, n, {0.5f, 0.5f});
-                std::uint32_t previous = 0;
-                for (int c = 0; c <= t.segments; ++c) {
-                    const float lon = static_cast<float>(c) / static_cast<float>(t.segments) * 2 * kPi;
-                    const float dx = std::sin(lon), dz = std::cos(lon);
-                    const std::uint32_t v =
-                        AddVertex(*m, {dx * 0.5f, y, dz * 0.5f}, n, {0.5f + dx * 0.5f, 0.5f + dz * 0.5f});
-                    if (c > 0) AddTriangle(*m, centre, previous, v);
-                    previous = v;
-                }
-            }
-            break;
-        }
-        default:
-            return nullptr;
-    }
-    return m;
-}
 
 // Radius of the sphere around a built-in mesh's origin that holds it, in object units.
 float BoundingRadius(engine::PrimitiveType type) {

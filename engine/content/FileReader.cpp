@@ -248,8 +248,8 @@ Expected<json> ParseJson(std::string_view text, const std::string& origin) {
                      ": bad JSON: " + what);
 }
 
-Expected<std::string> ReadTextFile(const std::filesystem::path& file, std::uint64_t max_bytes,
-                                   bool* missing) {
+Expected<std::string> ReadFileHead(const std::filesystem::path& file, std::uint64_t count,
+                                   std::uint64_t max_bytes, std::uint64_t* size, bool* missing) {
     if (missing) *missing = true;
     // Only plain files: a folder, a device or a pipe would read as nothing or never end. O_NONBLOCK
     // keeps the open of a FIFO from waiting for a writer; it is cleared once the file is known plain.
@@ -261,6 +261,8 @@ Expected<std::string> ReadTextFile(const std::filesystem::path& file, std::uint6
         return MakeError(file.string() + ": cannot be read");
     }
     if (missing) *missing = false;
+    const auto file_size = static_cast<std::uint64_t>(st.st_size);
+    if (size) *size = file_size;
     const auto fail = [&](const std::string& why) {
         ::close(fd);
         return MakeError(file.string() + ": " + why);
@@ -268,10 +270,10 @@ Expected<std::string> ReadTextFile(const std::filesystem::path& file, std::uint6
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return fail(std::string("read failed (") + std::strerror(errno) + ")");
     // Measured before a byte is held: the size decides whether the file is read at all.
-    if (static_cast<std::uint64_t>(st.st_size) > max_bytes)
-        return fail("too large (" + std::to_string(st.st_size) + " bytes; at most " +
+    if (file_size > max_bytes)
+        return fail("too large (" + std::to_string(file_size) + " bytes; at most " +
                     std::to_string(max_bytes) + " bytes)");
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::string text(static_cast<std::size_t>(std::min(count, file_size)), '\0');
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
@@ -283,6 +285,11 @@ Expected<std::string> ReadTextFile(const std::filesystem::path& file, std::uint6
     ::close(fd);
     text.resize(done);
     return text;
+}
+
+Expected<std::string> ReadTextFile(const std::filesystem::path& file, std::uint64_t max_bytes,
+                                   bool* missing) {
+    return ReadFileHead(file, max_bytes, max_bytes, nullptr, missing);
 }
 
 std::string Shortened(std::string_view value) {

@@ -29,6 +29,12 @@ inline constexpr std::uint64_t kMaxContentFileBytes = std::uint64_t{64} << 20;
 /// refusal is that there is no regular file to read at all (rather than a fault of the file).
 Expected<std::string> ReadTextFile(const std::filesystem::path& file,
                                    std::uint64_t max_bytes = kMaxContentFileBytes, bool* missing = nullptr);
+/// The first `count` bytes of a regular file (all of it when it is shorter), under the same rules:
+/// only plain files, none larger than `max_bytes` (refused from its size before anything is read).
+/// `size`, when given, receives the file's size.
+Expected<std::string> ReadFileHead(const std::filesystem::path& file, std::uint64_t count,
+                                   std::uint64_t max_bytes, std::uint64_t* size = nullptr,
+                                   bool* missing = nullptr);
 
 /// How many bytes of an authored value a message quotes; a longer value is cut, with its length.
 inline constexpr std::size_t kQuotedValueBytes = 64;

@@ -122,44 +122,6 @@ Expected<json> ReadResource(std::string_view path, std::string& origin, LoadFaul
     return ParseNested(*text, origin);
 }
 
-// The first `count` bytes of a regular file (all of it when it is shorter) and its size, under the
-// same rules as content::ReadTextFile: only plain files, and none larger than `max_bytes`, which is
-// refused from its size before anything is read. `missing`: there is no regular file to read.
-Expected<std::string> ReadFileHead(const std::filesystem::path& file, std::size_t count,
-                                   std::uint64_t max_bytes, std::uint64_t& size, bool& missing) {
-    missing = true;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return MakeError(file.string() + ": cannot be read");
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return MakeError(file.string() + ": cannot be read");
-    }
-    missing = false;
-    size = static_cast<std::uint64_t>(st.st_size);
-    const auto fail = [&](const std::string& why) {
-        ::close(fd);
-        return MakeError(file.string() + ": " + why);
-    };
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        return fail(std::string("read failed (") + std::strerror(errno) + ")");
-    if (size > max_bytes)
-        return fail("too large (" + std::to_string(size) + " bytes; at most " + std::to_string(max_bytes) +
-                    " bytes)");
-    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(count, size)), '\0');
-    std::size_t done = 0;
-    while (done < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + done, head.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(std::string("read failed (") + std::strerror(errno) + ")");
-        if (n == 0) break;  // it shrank while it was read
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    head.resize(done);
-    return head;
-}
-
 void Commit() {
     Cache& c = C();
     std::vector<std::string> done;
@@ -407,7 +369,7 @@ Expected<Asset*> Resources::LoadTextureFile(std::string_view path, LoadFault& fa
     std::uint64_t size = 0;
     bool missing = false;
     // Only the header: the pixels are the render device's, and it reads the file itself.
-    auto head = ReadFileHead(*file, kPngHeaderBytes, content::kMaxContentFileBytes, size, missing);
+    auto head = content::ReadFileHead(*file, kPngHeaderBytes, content::kMaxContentFileBytes, &size, &missing);
     if (!head && missing) return NoResource(path, *file);
     fault = LoadFault::File;
     if (!head) return head.error();

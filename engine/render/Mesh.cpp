@@ -1,5 +1,6 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -88,46 +89,45 @@ void MakeQuad(Mesh& m) {
 
 // A sphere of `radius` cut at its equator, the halves `half_gap` above and below the centre (0 for a
 // sphere; the capsule's straight part otherwise). v runs from the bottom to the top.
-void MakeRound(Mesh& m, float radius, float half_gap) {
-    constexpr int kSegments = 24, kRingsPerHalf = 8;
+void MakeRound(Mesh& m, float radius, float half_gap, int segments, int rings) {
     const float height = 2 * (radius + half_gap);
     for (int half = 0; half < 2; ++half) {
         const float offset = half == 0 ? -half_gap : half_gap;
-        AddGrid(m, kSegments, kRingsPerHalf, [&](int c, int r) {
-            const float lat =
-                (static_cast<float>(half * kRingsPerHalf + r) / (2 * kRingsPerHalf) - 0.5f) * kPi;
-            const float lon = static_cast<float>(c) / kSegments * 2 * kPi;
+        AddGrid(m, segments, rings, [&](int c, int r) {
+            const float lat = (static_cast<float>(half * rings + r) / (2 * rings) - 0.5f) * kPi;
+            const float lon = static_cast<float>(c) / static_cast<float>(segments) * 2 * kPi;
             const Vector3 n{std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
             const Vector3 p = n * radius + Vector3{0, offset, 0};
-            return GridVertex{p, n, {static_cast<float>(c) / kSegments, (p.y + height / 2) / height}};
+            return GridVertex{
+                p, n, {static_cast<float>(c) / static_cast<float>(segments), (p.y + height / 2) / height}};
         });
     }
     if (half_gap > 0) {
-        AddGrid(m, kSegments, 1, [&](int c, int r) {
-            const float lon = static_cast<float>(c) / kSegments * 2 * kPi;
+        AddGrid(m, segments, 1, [&](int c, int r) {
+            const float lon = static_cast<float>(c) / static_cast<float>(segments) * 2 * kPi;
             const Vector3 n{std::sin(lon), 0, std::cos(lon)};
             const Vector3 p = n * radius + Vector3{0, r == 0 ? -half_gap : half_gap, 0};
-            return GridVertex{p, n, {static_cast<float>(c) / kSegments, (p.y + height / 2) / height}};
+            return GridVertex{
+                p, n, {static_cast<float>(c) / static_cast<float>(segments), (p.y + height / 2) / height}};
         });
     }
 }
 
-void MakeCylinder(Mesh& m) {
-    constexpr int kSegments = 24;
+void MakeCylinder(Mesh& m, int segments) {
     constexpr float kRadius = 0.5f, kHalfHeight = 1;
-    AddGrid(m, kSegments, 1, [&](int c, int r) {
-        const float lon = static_cast<float>(c) / kSegments * 2 * kPi;
+    AddGrid(m, segments, 1, [&](int c, int r) {
+        const float lon = static_cast<float>(c) / static_cast<float>(segments) * 2 * kPi;
         const Vector3 n{std::sin(lon), 0, std::cos(lon)};
         return GridVertex{n * kRadius + Vector3{0, r == 0 ? -kHalfHeight : kHalfHeight, 0},
                           n,
-                          {static_cast<float>(c) / kSegments, static_cast<float>(r)}};
+                          {static_cast<float>(c) / static_cast<float>(segments), static_cast<float>(r)}};
     });
     for (const float y : {-kHalfHeight, kHalfHeight}) {
         const Vector3 n{0, y > 0 ? 1.0f : -1.0f, 0};
         const std::uint32_t centre = AddVertex(m, {0, y, 0}, n, {0.5f, 0.5f});
         std::uint32_t previous = 0;
-        for (int c = 0; c <= kSegments; ++c) {
-            const float lon = static_cast<float>(c) / kSegments * 2 * kPi;
+        for (int c = 0; c <= segments; ++c) {
+            const float lon = static_cast<float>(c) / static_cast<float>(segments) * 2 * kPi;
             const Vector2 d{std::sin(lon), std::cos(lon)};
             const std::uint32_t v =
                 AddVertex(m, {d.x * kRadius, y, d.y * kRadius}, n, {0.5f + d.x * 0.5f, 0.5f + d.y * 0.5f});
@@ -137,7 +137,10 @@ void MakeCylinder(Mesh& m) {
     }
 }
 
-std::unique_ptr<Mesh> Make(PrimitiveType type) {
+// The built-in meshes' own tessellation of the round ones: segments around, rings pole to equator.
+constexpr int kSegments = 24, kRingsPerHalf = 8;
+
+std::unique_ptr<Mesh> Make(PrimitiveType type, int segments = kSegments, int rings_per_half = kRingsPerHalf) {
     auto m = std::make_unique<Mesh>();
     switch (type) {
         case PrimitiveType::None:
@@ -149,13 +152,13 @@ std::unique_ptr<Mesh> Make(PrimitiveType type) {
             MakePlane(*m);
             break;
         case PrimitiveType::Sphere:
-            MakeRound(*m, 0.5f, 0);
+            MakeRound(*m, 0.5f, 0, segments, rings_per_half);
             break;
         case PrimitiveType::Capsule:
-            MakeRound(*m, 0.5f, 0.5f);
+            MakeRound(*m, 0.5f, 0.5f, segments, rings_per_half);
             break;
         case PrimitiveType::Cylinder:
-            MakeCylinder(*m);
+            MakeCylinder(*m, segments);
             break;
         case PrimitiveType::Quad:
             MakeQuad(*m);
@@ -166,6 +169,14 @@ std::unique_ptr<Mesh> Make(PrimitiveType type) {
 }  // namespace
 
 Mesh::Mesh() : id_(next_mesh_id++) {}
+
+std::unique_ptr<Mesh> Mesh::Tessellated(PrimitiveType type, int segments, int rings_per_half) {
+    if (type != PrimitiveType::Sphere && type != PrimitiveType::Capsule && type != PrimitiveType::Cylinder)
+        return nullptr;
+    auto m = Make(type, std::max(segments, 3), std::max(rings_per_half, 1));
+    m->primitive_ = type;
+    return m;
+}
 
 const Mesh* Mesh::Primitive(PrimitiveType type) {
     const auto i = static_cast<std::size_t>(type);

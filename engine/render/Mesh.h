@@ -2,6 +2,7 @@
 // Mesh data: what a mesh renderer draws. The built-in primitives are made once, on first use, and
 // shared by every renderer that names them; the engine never changes a mesh it handed out.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/math/Vector2.h"
@@ -37,6 +38,11 @@ public:
 
     /// The shared built-in mesh, or nullptr for None.
     static const Mesh* Primitive(PrimitiveType type);
+    /// A new mesh of a round built-in shape (Sphere, Capsule, Cylinder) in `segments` around (at least
+    /// 3) and `rings_per_half` rings from each pole to the equator (at least 1): the shape Primitive
+    /// gives (24 and 8) in fewer or more triangles, for a device that draws small items coarser.
+    /// nullptr for the other types.
+    static std::unique_ptr<Mesh> Tessellated(PrimitiveType type, int segments, int rings_per_half);
 
 private:
     std::uint32_t id_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -74,6 +77,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{PrimitiveType::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
                       Case{PrimitiveType::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}}),
     CaseName);
+
+// The coarser round meshes a device draws small items with: the same shape, closed and facing
+// outwards, in fewer triangles, inside the built-in mesh's box and as tall.
+TEST(PrimitiveMeshes, TessellatedRoundMeshesAreTheSameShapesInFewerTriangles) {
+    for (const PrimitiveType type :
+         {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder}) {
+        const Mesh* fine = Mesh::Primitive(type);
+        for (const auto& [segments, rings] : {std::pair{12, 4}, std::pair{6, 2}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(type)) + " in " + std::to_string(segments));
+            const std::unique_ptr<Mesh> coarse = Mesh::Tessellated(type, segments, rings);
+            ASSERT_NE(coarse, nullptr);
+            EXPECT_EQ(coarse->primitive(), type);
+            EXPECT_LT(coarse->indices.size(), fine->indices.size());
+            float lo = 0, hi = 0;
+            for (const Vector3& v : coarse->vertices) {
+                EXPECT_LE(std::fabs(v.x), 0.5f + 1e-5f);
+                EXPECT_LE(std::fabs(v.z), 0.5f + 1e-5f);
+                lo = std::min(lo, v.y);
+                hi = std::max(hi, v.y);
+            }
+            const float half_height = type == PrimitiveType::Sphere ? 0.5f : 1.0f;
+            EXPECT_NEAR(lo, -half_height, 1e-5f);
+            EXPECT_NEAR(hi, half_height, 1e-5f);
+            Vector3 sum;
+            for (std::size_t t = 0; t < coarse->indices.size(); t += 3) {
+                const std::uint32_t a = coarse->indices[t], b = coarse->indices[t + 1],
+                                    d = coarse->indices[t + 2];
+                const Vector3 cross = Cross(coarse->vertices[b] - coarse->vertices[a],
+                                            coarse->vertices[d] - coarse->vertices[a]);
+                EXPECT_LT(Dot(cross, coarse->normals[a] + coarse->normals[b] + coarse->normals[d]), 0);
+                sum += cross;
+            }
+            EXPECT_LT(sum.Length(), 1e-3f);
+        }
+    }
+    EXPECT_EQ(Mesh::Tessellated(PrimitiveType::Box, 6, 2), nullptr);
+}
 
 TEST(PrimitiveMeshes, NoneIsNoMesh) {
     EXPECT_EQ(Mesh::Primitive(PrimitiveType::None), nullptr);
