@@ -11,6 +11,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/LayerMask.h"
 #include "engine/scene/Reflect.h"
+#include "engine/ui/UiTypes.h"
 
 namespace engine {
 
@@ -24,6 +25,7 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
     RegisterRenderTypes();
     RegisterCameraTypes();
     RegisterTextureTypes();
+    RegisterUiTypes();
     FileReader reader(origin);
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -155,6 +157,7 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
     RegisterRenderTypes();
     RegisterCameraTypes();
     RegisterTextureTypes();
+    RegisterUiTypes();
     auto lib = std::unique_ptr<ContentLibrary>(new ContentLibrary());
     lib->root_ = root;
     const std::filesystem::path build = root / "build.json";

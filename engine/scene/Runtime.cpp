@@ -184,6 +184,7 @@ void Runtime::Frame(float frame_duration) {
         Time::SetStepRemainder(step_accumulator_);
 
         s->RunUpdates();
+        if (update_phase_) update_phase_(*s);
     }
     Routines::Tick();
     if (s) {

@@ -4,8 +4,9 @@
 // One frame: the first-frame steps of components that were waiting for one when the frame began
 // (those that these steps make wait for the next frame) → physics steps (each: the components'
 // physics step, then the step hooks such as the physics simulation and its trigger contacts) → frame
-// updates → timed routines and delayed calls that are due → late updates → the late phases of the
-// libraries above the scene (the draw lists) → end-of-frame destroys → a requested scene load.
+// updates → the update phase of a library above the scene (UI click dispatch) → timed routines and
+// delayed calls that are due → late updates → the late phases of the libraries above the scene (UI
+// layout, the draw lists) → end-of-frame destroys → a requested scene load.
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,11 +78,15 @@ public:
     /// Phases that libraries above the scene add to every frame, run in this order after the late
     /// updates, before the moved transforms are forgotten and the destroys run. The scene library
     /// links none of those libraries, so each sets its own phase, once; nullptr removes it.
-    enum class LatePhase { kDrawLists, kCount };
+    enum class LatePhase { kUiLayout, kDrawLists, kCount };
     using PhaseFunction = void (*)(Scene&);
     static void SetLatePhase(LatePhase phase, PhaseFunction run) {
         late_phases_[static_cast<int>(phase)] = run;
     }
+
+    /// A phase run right after the frame updates, before the routines (the UI's click dispatch);
+    /// nullptr removes it.
+    static void SetUpdatePhase(PhaseFunction run) { update_phase_ = run; }
 
     /// Game time a single frame may feed into physics steps; a longer frame is cut to this, so a
     /// stall never turns into a burst of steps. 1/3 s by default.
@@ -97,6 +102,7 @@ private:
     void DropStepHooksOf(const Scene& scene);
 
     static inline Runtime* instance_ = nullptr;
+    static inline PhaseFunction update_phase_ = nullptr;
     static inline PhaseFunction late_phases_[static_cast<int>(LatePhase::kCount)] = {};
     Runtime* previous_instance_ = nullptr;
     bool in_frame_ = false;

@@ -1,0 +1,171 @@
+#include "engine/ui/EventSystem.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/core/Handle.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+class UiLayout {
+public:
+    static void Place(RectTransform& rt, const Rect& r, std::vector<Ref<RectTransform>>& placed) {
+        rt.screen_rect_ = r;
+        rt.has_layout_ = true;
+        placed.emplace_back(&rt);
+    }
+    static void Clear(RectTransform& rt) { rt.has_layout_ = false; }
+};
+
+namespace {
+
+struct State {
+    Ref<Button> hovered;
+    Ref<Button> pressed;
+    std::uint64_t laid_revision = 0;
+    int laid_width = -1;
+    int laid_height = -1;
+    const Scene* laid_scene = nullptr;
+    std::vector<Ref<RectTransform>> placed;
+};
+
+State& GetState() {
+    static State s;
+    return s;
+}
+
+// Root canvases of `scene` in drawing order: lower sort order first, equal orders as they joined.
+std::vector<Canvas*> RootCanvases(const Scene& scene) {
+    std::vector<Canvas*> out;
+    for (Canvas* c : Canvas::canvas_list) {
+        if (c->scene() != &scene || !c->enabled() || !c->object().active_in_hierarchy()) continue;
+        const SceneObject* p = c->object().parent();
+        bool nested = false;
+        for (; p && !nested; p = p->parent())
+            nested = p->GetComponent<Canvas>() != nullptr;
+        if (!nested) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
+    return out;
+}
+
+void LayOutChildren(const SceneObject& o, const Rect& rect, float scale,
+                    std::vector<Ref<RectTransform>>& placed) {
+    const GridLayoutGroup* grid = o.GetComponent<GridLayoutGroup>();
+    if (grid && !grid->enabled()) grid = nullptr;
+    int count = 0;
+    if (grid)
+        for (const auto& child : o.children())
+            if (child->active_self() && child->GetComponent<RectTransform>()) ++count;
+    int index = 0;
+    for (const auto& child : o.children()) {
+        if (!child->active_self()) continue;
+        RectTransform* rt = child->GetComponent<RectTransform>();
+        if (!rt) continue;  // not UI, and nothing below it is laid out
+        const Rect r = grid ? grid->Cell(index++, count, rect, scale) : rt->Compute(rect, scale);
+        UiLayout::Place(*rt, r, placed);
+        LayOutChildren(*child, r, scale, placed);
+    }
+}
+
+void CollectHits(const SceneObject& o, Vector2 p, std::vector<RectTransform*>& hits) {
+    if (!o.active_in_hierarchy()) return;
+    if (!CanvasGroup::BlocksRaycastsAt(o)) return;  // neither it nor anything below
+    RectTransform* rt = o.GetComponent<RectTransform>();
+    if (rt && rt->has_layout()) {
+        const Image* image = o.GetComponent<Image>();
+        const Rect& r = rt->screen_rect();
+        if (image && image->enabled() && image->raycast_target && p.x >= r.x && p.x < r.x_max() &&
+            p.y >= r.y && p.y < r.y_max())
+            hits.push_back(rt);
+    }
+    for (const auto& child : o.children())
+        CollectHits(*child, p, hits);
+}
+
+Button* ButtonOf(RectTransform* rt) {
+    return rt ? rt->object().GetComponentInParent<Button>() : nullptr;
+}
+
+}  // namespace
+
+std::vector<RectTransform*> EventSystem::Raycast(const Scene& scene, Vector2 screen_point) {
+    std::vector<RectTransform*> hits;
+    for (Canvas* c : RootCanvases(scene))
+        CollectHits(c->object(), screen_point, hits);
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+bool EventSystem::IsPointerOverUI() {
+    const Scene* s = ActiveScene();
+    return s && !Raycast(*s, Input::MousePosition()).empty();
+}
+
+void EventSystem::Dispatch(Scene& scene) {
+    State& st = GetState();
+    const auto hits = Raycast(scene, Input::MousePosition());
+    Button* under = ButtonOf(hits.empty() ? nullptr : hits.front());
+    if (st.hovered.get() != under) {
+        if (Button* old = st.hovered.get()) old->hovered_ = false;
+        st.hovered = under;
+    }
+    if (under) under->hovered_ = true;
+    if (Input::GetMouseButtonDown(0)) {
+        if (Button* old = st.pressed.get()) old->pressed_ = false;
+        st.pressed = under && under->IsInteractable() ? under : nullptr;
+        if (Button* b = st.pressed.get()) b->pressed_ = true;
+    }
+    // A press and a release between two frames show in the same frame: the press above, then this.
+    if (Input::GetMouseButtonUp(0)) {
+        Button* pressed = st.pressed.get();
+        st.pressed = nullptr;
+        if (pressed) {
+            pressed->pressed_ = false;
+            if (pressed == under && pressed->IsInteractable()) pressed->Click();
+        }
+    }
+}
+
+void EventSystem::Layout(Scene& scene) {
+    State& st = GetState();
+    const int w = Input::ScreenWidth();
+    const int h = Input::ScreenHeight();
+    if (st.laid_scene == &scene && st.laid_revision == RectTransform::revision() && st.laid_width == w &&
+        st.laid_height == h)
+        return;
+    for (const auto& ref : st.placed)
+        if (RectTransform* rt = ref.get()) UiLayout::Clear(*rt);
+    st.placed.clear();
+    const Rect screen{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    for (Canvas* c : RootCanvases(scene)) {
+        const float scale = c->ScaleFor(screen.width, screen.height);
+        if (RectTransform* rt = c->object().GetComponent<RectTransform>())
+            UiLayout::Place(*rt, screen, st.placed);
+        LayOutChildren(c->object(), screen, scale, st.placed);
+    }
+    st.laid_scene = &scene;
+    st.laid_revision = RectTransform::revision();
+    st.laid_width = w;
+    st.laid_height = h;
+}
+
+void EventSystem::Reset() {
+    State& st = GetState();
+    st.hovered = nullptr;
+    st.pressed = nullptr;
+    st.laid_scene = nullptr;
+    st.placed.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#include "engine/ui/UiTypes.h"
+
+#include "engine/render/RenderTypes.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/Runtime.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+void RegisterUiTypes() {
+    RegisterRenderTypes();
+    Runtime::SetUpdatePhase(&EventSystem::Dispatch);
+    Runtime::SetLatePhase(Runtime::LatePhase::kUiLayout, &EventSystem::Layout);
+    RegisterComponent<RectTransform>("RectTransform")
+        .Property("anchor_min", &RectTransform::anchor_min, &RectTransform::SetAnchorMin)
+        .Property("anchor_max", &RectTransform::anchor_max, &RectTransform::SetAnchorMax)
+        .Property("pivot", &RectTransform::pivot, &RectTransform::SetPivot)
+        .Property("anchored_position", &RectTransform::anchored_position, &RectTransform::SetAnchoredPosition)
+        .Property("size_delta", &RectTransform::size_delta, &RectTransform::SetSizeDelta);
+    RegisterComponent<Canvas>("Canvas")
+        .Property("scale_with_screen_size", &Canvas::scale_with_screen_size, &Canvas::SetScaleWithScreenSize)
+        .Property("reference_resolution", &Canvas::reference_resolution, &Canvas::SetReferenceResolution)
+        .Property("match", &Canvas::match, &Canvas::SetMatch)
+        .Property("scale_factor", &Canvas::scale_factor, &Canvas::SetScaleFactor)
+        .Field("sort_order", &Canvas::sort_order);
+    RegisterComponent<CanvasGroup>("CanvasGroup")
+        .Field("alpha", &CanvasGroup::alpha)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocks_raycasts", &CanvasGroup::blocks_raycasts);
+    RegisterComponent<Image>("Image")
+        .Field("sprite", &Image::sprite)
+        .Field("color", &Image::color)
+        .Field("raycast_target", &Image::raycast_target);
+    RegisterComponent<Button>("Button")
+        .Field("interactable", &Button::interactable)
+        .Field("normal_color", &Button::normal_color)
+        .Field("highlighted_color", &Button::highlighted_color)
+        .Field("pressed_color", &Button::pressed_color)
+        .Field("disabled_color", &Button::disabled_color)
+        .Field("onClick", &Button::onClick);
+    RegisterEnum<GridLayoutGroup::Corner>("GridCorner",
+                                          {{"UpperLeft", GridLayoutGroup::Corner::UpperLeft},
+                                           {"UpperRight", GridLayoutGroup::Corner::UpperRight},
+                                           {"LowerLeft", GridLayoutGroup::Corner::LowerLeft},
+                                           {"LowerRight", GridLayoutGroup::Corner::LowerRight}});
+    RegisterEnum<GridLayoutGroup::Axis>("GridAxis", {{"Horizontal", GridLayoutGroup::Axis::Horizontal},
+                                                     {"Vertical", GridLayoutGroup::Axis::Vertical}});
+    RegisterComponent<GridLayoutGroup>("GridLayoutGroup")
+        .Property("cell_size", &GridLayoutGroup::cell_size, &GridLayoutGroup::SetCellSize)
+        .Property("spacing", &GridLayoutGroup::spacing, &GridLayoutGroup::SetSpacing)
+        .Property("start_corner", &GridLayoutGroup::start_corner, &GridLayoutGroup::SetStartCorner)
+        .Property("start_axis", &GridLayoutGroup::start_axis, &GridLayoutGroup::SetStartAxis)
+        .Property("column_count", &GridLayoutGroup::column_count, &GridLayoutGroup::SetColumnCount);
+}
+
+}  // namespace engine
