@@ -138,6 +138,10 @@ void PlaySession::RunHeadless() {
 
 int PlaySession::Finish() {
     std::printf("t=%.3f stopped after %ld frames\n", engine::Time::GameTime(), run_.frames());
+    if (const engine::Status& fault = run_.script_fault(); !fault) {
+        std::fprintf(stderr, "%s: %s\n", program_.c_str(), fault.message().c_str());
+        return 1;
+    }
     if (save_ && !SaveRecord(options_.save_name)) return 1;
     return 0;
 }

@@ -33,6 +33,7 @@ Status HeadlessRunner::LoadSceneFile(const std::filesystem::path& file) {
 
 void HeadlessRunner::Step(float duration) {
     script_.ApplyDue(elapsed_);
+    if (!script_.fault()) return;  // the frame the fault was meant for is not run
     runtime_.Frame(duration);
     elapsed_ += duration;
     ++frames_;
@@ -50,6 +51,7 @@ void HeadlessRunner::Run(const RunLimit& limit, FrameHooks* hooks) {
     const long first = frames_;
     const double end = elapsed_ + limit.seconds;
     for (;;) {
+        if (!script_.fault()) break;
         if (limit.frames > 0) {
             if (frames_ - first >= limit.frames) break;
         } else if (limit.seconds > 0 && elapsed_ + 1e-9 >= end) {

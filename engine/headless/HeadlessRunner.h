@@ -73,7 +73,7 @@ public:
     void StepFrames(int frames);
     /// Frames until `seconds` of real time have passed (the last frame may end a little later).
     void RunFor(double seconds);
-    /// The game loop: frames until `limit` is reached or a hook ends the run.
+    /// The game loop: frames until `limit` is reached, a hook ends the run, or the script faults.
     void Run(const RunLimit& limit, FrameHooks* hooks = nullptr);
     /// Real time since the runner started (the sum of the frames' durations).
     double elapsed() const { return elapsed_; }
@@ -81,6 +81,8 @@ public:
 
     void SetScript(InputScript script) { script_ = std::move(script); }
     InputScript& script() { return script_; }
+    /// Why the script stopped the run (an element click with nothing to click), naming its line.
+    const Status& script_fault() const { return script_.fault(); }
 
     // Input applied before the next frame.
     void Press(Key key) { Input::SetKey(key, true); }

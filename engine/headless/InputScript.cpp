@@ -8,6 +8,10 @@
 #include <sstream>
 
 #include "engine/input/Utf8.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine {
 namespace {
@@ -140,6 +144,10 @@ Expected<InputScript> InputScript::Parse(std::string_view text, const std::strin
             if (w.size() != 5 || (w[3] != "down" && w[3] != "up") || !Button(w[4], a.button))
                 return fail("expected \"mouse down|up BUTTON\" with BUTTON 0, 1 or 2");
             a.kind = w[3] == "down" ? InputAction::Kind::MouseDown : InputAction::Kind::MouseUp;
+        } else if (verb == "click" && w.size() == 4 && w[3].starts_with('/')) {
+            a.kind = InputAction::Kind::ClickElement;
+            a.text = std::string(w[3]);
+            a.where = origin + ": line " + std::to_string(line_no);
         } else if (verb == "click") {
             if (w.size() != 6 || !Button(w[3], a.button) || !vec(4))
                 return fail("expected \"click BUTTON X Y\"");
@@ -211,11 +219,29 @@ void InputScript::Add(InputAction action) {
 
 void InputScript::ApplyDue(double now) {
     // A small slack so that "at 0.5" is due in the frame that starts at 0.5 despite float sums.
-    while (next_ < actions_.size() && actions_[next_].time <= now + 1e-6)
-        ApplyInput(actions_[next_++]);
+    while (fault_ && next_ < actions_.size() && actions_[next_].time <= now + 1e-6) {
+        const InputAction& a = actions_[next_++];
+        if (Status st = ApplyInput(a); !st) fault_ = MakeError(a.where + ": " + st.message());
+    }
 }
 
-void ApplyInput(const InputAction& a) {
+namespace {
+Status ClickElement(const std::string& path) {
+    const Scene* scene = ActiveScene();
+    SceneObject* o = scene ? scene->Find(path) : nullptr;
+    if (!o) return MakeError("click: no object " + path);
+    if (!o->active_in_hierarchy()) return MakeError("click: " + path + " is inactive");
+    const RectTransform* rt = o->GetComponent<RectTransform>();
+    if (!rt) return MakeError("click: " + path + " is not a UI element");
+    if (!rt->has_layout()) return MakeError("click: " + path + " has no layout yet");
+    Input::SetPointer(rt->screen_rect().center());
+    Input::SetMouseButton(0, true);
+    Input::SetMouseButton(0, false);
+    return {};
+}
+}  // namespace
+
+Status ApplyInput(const InputAction& a) {
     switch (a.kind) {
         case InputAction::Kind::Press:
             Input::SetKey(a.key, true);
@@ -276,7 +302,10 @@ void ApplyInput(const InputAction& a) {
         case InputAction::Kind::Text:
             Input::AddText(a.text);
             break;
+        case InputAction::Kind::ClickElement:
+            return ClickElement(a.text);
     }
+    return {};
 }
 
 }  // namespace engine

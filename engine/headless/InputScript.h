@@ -8,6 +8,9 @@
 //   at 1.0 pointer 400 300          pointer position in pixels (origin bottom-left)
 //   at 1.2 mouse down 0             mouse button 0, 1 or 2; "mouse up 0" releases it
 //   at 1.2 click 0 400 300          pointer moved there, button pressed and released
+//   at 1.3 click /Canvas/Panel/OK   a left click at the UI element's centre in the last layout; it goes
+//                                   through the event system, so a covered button is not clicked; an
+//                                   element that is missing, inactive or not laid out yet stops the run
 //   at 2.0 scroll 0 -1              scroll by (x, y)
 //   at 0 screen 800 600             screen size in pixels
 //   at 2.5 touch down 0 400 300     finger 0 (any number from 0) touches at (400, 300)
@@ -49,6 +52,7 @@ struct InputAction {
         GamepadRelease,
         GamepadTap,
         Text,
+        ClickElement,
     };
     double time = 0;
     Kind kind = Kind::Press;
@@ -57,7 +61,8 @@ struct InputAction {
     Vector2 vector;  // pointer, touch or stick position, scroll, or screen size
     GamepadButton gamepad_button = GamepadButton::South;
     GamepadStick stick = GamepadStick::Left;
-    std::string text;
+    std::string text;   // typed text, or the element's path
+    std::string where;  // "ORIGIN: line N", for faults found while the script runs
 };
 
 class InputScript {
@@ -69,16 +74,21 @@ public:
     void Add(InputAction action);
     const std::vector<InputAction>& actions() const { return actions_; }
 
-    /// Applies every action due at `now` that has not been applied yet.
+    /// Applies every action due at `now` that has not been applied yet. An action that cannot be
+    /// applied (an element click with nothing to click) becomes the fault, naming its line, and no
+    /// further action is applied.
     void ApplyDue(double now);
     bool finished() const { return next_ >= actions_.size(); }
+    const Status& fault() const { return fault_; }
 
 private:
     std::vector<InputAction> actions_;
     std::size_t next_ = 0;
+    Status fault_;
 };
 
-/// Applies one action to the input state.
-void ApplyInput(const InputAction& action);
+/// Applies one action to the input state; an element click is looked up in the running scene, and
+/// why it cannot be made comes back.
+Status ApplyInput(const InputAction& action);
 
 }  // namespace engine
