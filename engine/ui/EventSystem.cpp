@@ -35,6 +35,10 @@ struct State {
     int laid_width = -1;
     int laid_height = -1;
     const Scene* laid_scene = nullptr;
+    const Scene* hover_scene = nullptr;
+    std::uint64_t hover_revision = 0;
+    Vector2 hover_point;
+    bool hover_valid = false;
     std::vector<Ref<RectTransform>> placed;
 };
 
@@ -78,11 +82,14 @@ void LayOutChildren(const SceneObject& o, const Rect& rect, float scale,
     }
 }
 
+// Groups above the root were checked by the caller; each object checks only its own.
 void CollectHits(const SceneObject& o, Vector2 p, std::vector<RectTransform*>& hits) {
     if (!o.active_in_hierarchy()) return;
-    if (!CanvasGroup::BlocksRaycastsAt(o)) return;  // neither it nor anything below
+    const CanvasGroup* group = o.GetComponent<CanvasGroup>();
+    if (group && group->enabled() && !group->blocks_raycasts) return;  // neither it nor anything below
     RectTransform* rt = o.GetComponent<RectTransform>();
-    if (rt && rt->has_layout()) {
+    if (!rt) return;  // not UI
+    if (rt->has_layout()) {
         const Image* image = o.GetComponent<Image>();
         const Rect& r = rt->screen_rect();
         if (image && image->enabled() && image->raycast_target && p.x >= r.x && p.x < r.x_max() &&
@@ -101,8 +108,11 @@ Button* ButtonOf(RectTransform* rt) {
 
 std::vector<RectTransform*> EventSystem::Raycast(const Scene& scene, Vector2 screen_point) {
     std::vector<RectTransform*> hits;
-    for (Canvas* c : RootCanvases(scene))
+    for (Canvas* c : RootCanvases(scene)) {
+        const SceneObject* above = c->object().parent();
+        if (above && !CanvasGroup::BlocksRaycastsAt(*above)) continue;
         CollectHits(c->object(), screen_point, hits);
+    }
     std::reverse(hits.begin(), hits.end());
     return hits;
 }
@@ -114,20 +124,34 @@ bool EventSystem::IsPointerOverUI() {
 
 void EventSystem::Dispatch(Scene& scene) {
     State& st = GetState();
-    const auto hits = Raycast(scene, Input::MousePosition());
+    const Vector2 pointer = Input::MousePosition();
+    const bool down = Input::GetMouseButtonDown(0);
+    const bool up = Input::GetMouseButtonUp(0);
+    // A still pointer over an unchanged layout keeps what it hovers; a press or release always asks
+    // afresh. (A raycast target or a group's flag changed under a still pointer shows in the hover
+    // once the pointer moves.)
+    if (!down && !up && st.hover_scene == &scene && st.hover_revision == RectTransform::revision() &&
+        st.hover_point.x == pointer.x && st.hover_point.y == pointer.y &&
+        st.hover_valid == !!st.hovered.get())
+        return;
+    const auto hits = Raycast(scene, pointer);
     Button* under = ButtonOf(hits.empty() ? nullptr : hits.front());
+    st.hover_scene = &scene;
+    st.hover_revision = RectTransform::revision();
+    st.hover_point = pointer;
     if (st.hovered.get() != under) {
         if (Button* old = st.hovered.get()) old->hovered_ = false;
         st.hovered = under;
     }
     if (under) under->hovered_ = true;
-    if (Input::GetMouseButtonDown(0)) {
+    st.hover_valid = under != nullptr;
+    if (down) {
         if (Button* old = st.pressed.get()) old->pressed_ = false;
         st.pressed = under && under->IsInteractable() ? under : nullptr;
         if (Button* b = st.pressed.get()) b->pressed_ = true;
     }
     // A press and a release between two frames show in the same frame: the press above, then this.
-    if (Input::GetMouseButtonUp(0)) {
+    if (up) {
         Button* pressed = st.pressed.get();
         st.pressed = nullptr;
         if (pressed) {
@@ -165,6 +189,7 @@ void EventSystem::Reset() {
     st.hovered = nullptr;
     st.pressed = nullptr;
     st.laid_scene = nullptr;
+    st.hover_scene = nullptr;
     st.placed.clear();
 }
 
