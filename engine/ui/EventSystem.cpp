@@ -179,6 +179,7 @@ void EventSystem::Layout(Scene& scene) {
         LayOutChildren(c->object(), screen, scale, st.placed);
     }
     st.laid_scene = &scene;
+    st.hover_scene = nullptr;  // what is under the pointer is asked again of the new layout
     st.laid_revision = RectTransform::revision();
     st.laid_width = w;
     st.laid_height = h;

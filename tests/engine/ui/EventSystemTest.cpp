@@ -153,6 +153,23 @@ TEST_F(UiTest, OneClickPerPressAndReleaseOverTheSameButton) {
     EXPECT_EQ(cb, 1);
 }
 
+TEST_F(UiTest, HoverFollowsAStillPointerWhenTheUiUnderItChanges) {
+    Canvas& canvas = MakeCanvas("Canvas");
+    Button& back = MakeButton("Back", canvas.object(), {0, 0}, {100, 100});
+    Button& front = MakeButton("Front", canvas.object(), {0, 0}, {100, 100});
+    Input::SetPointer({640, 360});
+    Frame();
+    Frame();
+    EXPECT_TRUE(front.hovered());
+    front.object().SetActive(false);
+    Frame();
+    EXPECT_TRUE(back.hovered());
+    back.GetComponent<RectTransform>()->SetAnchoredPosition({300, 0});
+    Frame();  // laid out elsewhere at the end of this frame
+    Frame();
+    EXPECT_FALSE(back.hovered());
+}
+
 TEST_F(UiTest, ACoveredImageChildClicksItsButton) {
     Canvas& canvas = MakeCanvas("Canvas");
     Button& button = MakeButton("Button", canvas.object(), {0, 0}, {100, 100});
