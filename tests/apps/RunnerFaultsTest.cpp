@@ -51,4 +51,20 @@ TEST(RunnerFaults, RunningOutOfMemoryEndsTheRunWithAMessageNotAnAbort) {
     EXPECT_THAT(r.err, Not(HasSubstr("terminate called")));
 }
 
+TEST(RunnerFaults, AScriptClickOnAnInactiveElementEndsTheRunWithItsLine) {
+    yw_test::TempFolder dir("yw-run-click");
+    const fs::path content = dir.path() / "content";
+    fs::create_directories(content / "Scenes");
+    std::ofstream(content / "build.json") << R"({"scenes": ["Menu"]})";
+    std::ofstream(content / "Scenes/Menu.json") << R"({"objects": [{"name": "Canvas",
+        "components": [{"$type": "RectTransform"}, {"$type": "Canvas"}],
+        "children": [{"name": "OK", "active": false,
+                      "components": [{"$type": "RectTransform"}, {"$type": "Image"}, {"$type": "Button"}]}]}]})";
+    std::ofstream(dir.path() / "clicks.txt") << "at 0 pointer 1 1\nat 0.1 click /Canvas/OK\n";
+    auto r = yw_test::RunProgram({YW_RUN_TOOL, "--content", content.string(), "--script",
+                                  (dir.path() / "clicks.txt").string(), "--seconds", "1"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("clicks.txt: line 2: click: /Canvas/OK is inactive"));
+}
+
 }  // namespace
