@@ -16,6 +16,8 @@ namespace {
 
 struct Run {
     std::uint32_t begin = 0, end = 0;
+    std::uint32_t first_glyph = 0, end_glyph = 0;  // in Scratch::shaped
+    bool backward = false;
 };
 
 struct Shaped {
@@ -33,7 +35,6 @@ struct Scratch {
     std::uint64_t locale_version = ~std::uint64_t{0};
     std::vector<Run> runs;
     std::vector<Shaped> shaped;
-    std::vector<std::uint32_t> clusters;
     std::vector<double> prefix;  // advance of the text's first i units
     ~Scratch() { hb_buffer_destroy(buffer); }
 
@@ -76,12 +77,12 @@ void CutRuns(const UChar* s, std::uint32_t length, std::vector<Run>& runs) {
         if (IsNeutralScript(current)) {
             current = script;
         } else if (script != current) {
-            runs.push_back({begin, at});
+            runs.push_back({begin, at, 0, 0, false});
             begin = at;
             current = script;
         }
     }
-    if (length > begin) runs.push_back({begin, length});
+    if (length > begin) runs.push_back({begin, length, 0, 0, false});
 }
 
 bool StartsRightToLeft(const UChar* s, std::uint32_t length) {
@@ -123,22 +124,37 @@ TextLayout::TextLayout(std::shared_ptr<const Font> font, std::string_view utf8, 
         unsigned count = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-        // A glyph shows the units from its cluster up to the run's next cluster.
-        scratch.clusters.clear();
-        for (unsigned g = 0; g < count; ++g)
-            scratch.clusters.push_back(info[g].cluster);
-        std::sort(scratch.clusters.begin(), scratch.clusters.end());
-        for (unsigned g = 0; g < count; ++g) {
+        // A glyph shows the units from its cluster up to the run's next cluster. HarfBuzz keeps a
+        // run's clusters in order (descending when it runs backward), so one pass from the logical
+        // end finds each glyph's end.
+        const bool backward = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer));
+        const auto first = static_cast<std::uint32_t>(scratch.shaped.size());
+        std::uint32_t next_end = run.end, later = run.end;
+        scratch.shaped.resize(first + count);
+        for (unsigned k = 0; k < count; ++k) {
+            const unsigned g = backward ? k : count - 1 - k;
             const std::uint32_t begin = info[g].cluster;
-            const auto next = std::upper_bound(scratch.clusters.begin(), scratch.clusters.end(), begin);
-            const std::uint32_t end = next == scratch.clusters.end() ? run.end : *next;
-            UChar32 first;
-            U16_GET(s, 0, begin, length, first);
-            if (IsHardBreak(first)) continue;  // a line break is no glyph
-            scratch.shaped.push_back({info[g].codepoint, static_cast<float>(pos[g].x_advance) * scale,
-                                      static_cast<float>(pos[g].x_offset) * scale,
-                                      static_cast<float>(pos[g].y_offset) * scale, begin, end, r});
+            if (begin != later) next_end = later;
+            later = begin;
+            scratch.shaped[first + g] = {info[g].codepoint,
+                                         static_cast<float>(pos[g].x_advance) * scale,
+                                         static_cast<float>(pos[g].x_offset) * scale,
+                                         static_cast<float>(pos[g].y_offset) * scale,
+                                         begin,
+                                         next_end,
+                                         r};
         }
+        // A line break is no glyph.
+        scratch.shaped.erase(std::remove_if(scratch.shaped.begin() + first, scratch.shaped.end(),
+                                            [&](const Shaped& g) {
+                                                UChar32 c;
+                                                U16_GET(s, 0, g.begin, length, c);
+                                                return IsHardBreak(c);
+                                            }),
+                             scratch.shaped.end());
+        scratch.runs[r].first_glyph = first;
+        scratch.runs[r].end_glyph = static_cast<std::uint32_t>(scratch.shaped.size());
+        scratch.runs[r].backward = backward;
     }
 
     // Widths of stretches of the text, from each unit's share of the advances.
@@ -234,11 +250,16 @@ TextLayout::TextLayout(std::shared_ptr<const Font> font, std::string_view utf8, 
             const std::uint32_t r = rtl ? runs - 1 - k : k;
             const Run run = scratch.runs[r];
             if (run.end <= line.begin || run.begin >= line.end) continue;
-            for (const Shaped& g : scratch.shaped) {
-                if (g.run != r || g.begin < line.begin || g.begin >= line.end) continue;
-                glyphs_.push_back({g.id, pen + g.x_offset, line.baseline - g.y_offset, g.advance, g.begin,
-                                   std::min(g.end, line.end), l});
-                pen += g.advance;
+            // The line's glyphs of the run are one stretch of it, in cluster order.
+            const auto begin = scratch.shaped.begin() + run.first_glyph,
+                       end = scratch.shaped.begin() + run.end_glyph;
+            auto from = std::partition_point(begin, end, [&](const Shaped& g) {
+                return run.backward ? g.begin >= line.end : g.begin < line.begin;
+            });
+            for (auto g = from; g != end && g->begin >= line.begin && g->begin < line.end; ++g) {
+                glyphs_.push_back({g->id, pen + g->x_offset, line.baseline - g->y_offset, g->advance,
+                                   g->begin, std::min(g->end, line.end), l});
+                pen += g->advance;
             }
         }
         line.glyph_count = static_cast<std::uint32_t>(glyphs_.size()) - line.first_glyph;
@@ -253,8 +274,9 @@ TextLayout::TextLayout(std::shared_ptr<const Font> font, std::string_view utf8, 
         bounds_ = {left, top, right - left, block};
     }
     by_reveal_ = glyphs_;
-    std::stable_sort(by_reveal_.begin(), by_reveal_.end(),
-                     [](const Glyph& a, const Glyph& b) { return a.end < b.end; });
+    auto by_end = [](const Glyph& a, const Glyph& b) { return a.end < b.end; };
+    if (!std::is_sorted(by_reveal_.begin(), by_reveal_.end(), by_end))
+        std::stable_sort(by_reveal_.begin(), by_reveal_.end(), by_end);
 }
 
 std::span<const Glyph> TextLayout::Revealed(std::uint32_t units) const {
