@@ -200,6 +200,9 @@ TextLayout::TextLayout(std::shared_ptr<const Font> font, std::string_view utf8, 
             }
             last_fit = at;
         }
+        // The iterator keeps a reference to the text, which dies with this constructor.
+        static const icu::UnicodeString none;
+        breaks->setText(none);
     }
     if (line_begin < length || ended_hard) add_line(line_begin, length);
 
