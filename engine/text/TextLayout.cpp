@@ -245,26 +245,32 @@ TextLayout::TextLayout(std::shared_ptr<const Font> font, std::string_view utf8, 
                 break;
         }
         line.first_glyph = static_cast<std::uint32_t>(glyphs_.size());
-        // Trailing spaces of a right-to-left line stand at its left, outside its width.
-        const float trailing = static_cast<float>(prefix[line.end] - prefix[line.begin]) - line.width;
-        float pen = rtl ? line.x - trailing : line.x;
+        // Trailing spaces take no width: they stand at the line's end, after its ink, whatever run
+        // they belong to (at the left of a right-to-left line).
+        const std::uint32_t ink_end = trimmed_end(line.begin, line.end);
+        float pen = rtl ? line.x - static_cast<float>(prefix[line.end] - prefix[ink_end]) : line.x;
         const auto runs = static_cast<std::uint32_t>(scratch.runs.size());
-        for (std::uint32_t k = 0; k < runs; ++k) {
-            const std::uint32_t r = rtl ? runs - 1 - k : k;
-            const Run run = scratch.runs[r];
-            if (run.end <= line.begin || run.begin >= line.end) continue;
-            // The line's glyphs of the run are one stretch of it, in cluster order.
-            const auto begin = scratch.shaped.begin() + run.first_glyph,
-                       end = scratch.shaped.begin() + run.end_glyph;
-            auto from = std::partition_point(begin, end, [&](const Shaped& g) {
-                return run.backward ? g.begin >= line.end : g.begin < line.begin;
-            });
-            for (auto g = from; g != end && g->begin >= line.begin && g->begin < line.end; ++g) {
-                glyphs_.push_back({g->id, pen + g->x_offset, line.baseline - g->y_offset, g->advance,
-                                   g->begin, std::min(g->end, line.end), l});
-                pen += g->advance;
+        auto place = [&](bool trailing) {
+            for (std::uint32_t k = 0; k < runs; ++k) {
+                const std::uint32_t r = rtl ? runs - 1 - k : k;
+                const Run run = scratch.runs[r];
+                if (run.end <= line.begin || run.begin >= line.end) continue;
+                // The line's glyphs of the run are one stretch of it, in cluster order.
+                const auto begin = scratch.shaped.begin() + run.first_glyph,
+                           end = scratch.shaped.begin() + run.end_glyph;
+                auto from = std::partition_point(begin, end, [&](const Shaped& g) {
+                    return run.backward ? g.begin >= line.end : g.begin < line.begin;
+                });
+                for (auto g = from; g != end && g->begin >= line.begin && g->begin < line.end; ++g) {
+                    if ((g->begin >= ink_end) != trailing) continue;
+                    glyphs_.push_back({g->id, pen + g->x_offset, line.baseline - g->y_offset, g->advance,
+                                       g->begin, std::min(g->end, line.end), l});
+                    pen += g->advance;
+                }
             }
-        }
+        };
+        place(rtl);
+        place(!rtl);
         line.glyph_count = static_cast<std::uint32_t>(glyphs_.size()) - line.first_glyph;
     }
 

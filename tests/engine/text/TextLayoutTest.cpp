@@ -254,6 +254,23 @@ TEST_F(TextLayoutTest, ShapesArabicRightToLeft) {
     EXPECT_GT(x_of(rtl, 0), x_of(rtl, 6));
     EXPECT_GE(x_of(rtl, 6), 0);
     EXPECT_NEAR(rtl.Bounds().width, Width(word + " abc"), 0.01f);
+
+    // Wrapped, each line's ink (its trailing spaces aside) lies within the line's extent.
+    const std::string long_text = word + " " + word + " abc " + word + " " + word;
+    TextStyle style;
+    style.width = Width(word + " " + word + " abc") + 1;
+    style.horizontal = HorizontalAlign::Right;
+    const TextLayout wrapped(Sans(), long_text, style);
+    ASSERT_EQ(wrapped.Lines().size(), 2u);
+    for (const TextLine& line : wrapped.Lines()) {
+        EXPECT_NEAR(line.x + line.width, style.width, 0.01f);
+        for (std::uint32_t g = line.first_glyph; g < line.first_glyph + line.glyph_count; ++g) {
+            const Glyph& glyph = wrapped.Glyphs()[g];
+            if (LineText(long_text, line).back() == ' ' && glyph.end == line.end) continue;
+            EXPECT_GE(glyph.x, line.x - 0.01f) << glyph.begin;
+            EXPECT_LE(glyph.x + glyph.advance, line.x + line.width + 0.01f) << glyph.begin;
+        }
+    }
 }
 
 TEST_F(TextLayoutTest, BreaksBetweenIdeographsDrawnAsTheMissingGlyph) {
