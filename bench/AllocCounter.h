@@ -9,4 +9,7 @@ long long LiveBytes();
 /// The most bytes held at once since the last ResetPeak.
 long long PeakBytes();
 void ResetPeak();
+/// Whether malloc inside libc is counted too (strdup allocates there); without it "no allocation"
+/// would mean nothing.
+bool MallocIsCounted();
 }  // namespace bench

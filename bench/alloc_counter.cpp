@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "bench/AllocCounter.h"
@@ -205,4 +206,11 @@ long long bench::PeakBytes() {
 }
 void bench::ResetPeak() {
     peak_bytes.store(live_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+bool bench::MallocIsCounted() {
+    const long long before = Allocations();
+    char* copy = strdup("counted?");
+    const bool counted = Allocations() > before;
+    std::free(copy);
+    return counted;
 }

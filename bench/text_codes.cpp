@@ -83,19 +83,10 @@ const Texts& TheTexts() {
     return texts;
 }
 
-// malloc must be counted too, or "no allocation" would mean nothing: strdup allocates inside libc.
-bool MallocIsCounted() {
-    const long long before = bench::Allocations();
-    char* copy = strdup("counted?");
-    const bool counted = bench::Allocations() > before;
-    std::free(copy);
-    return counted;
-}
-
 template <class Work>
 void Measure(benchmark::State& state, Work work) {
     const Texts& texts = TheTexts();
-    if (!MallocIsCounted()) {
+    if (!bench::MallocIsCounted()) {
         state.SkipWithError("malloc is not counted");
         return;
     }

@@ -50,21 +50,13 @@ engine::TextStyle Style() {
     return style;
 }
 
-bool MallocIsCounted() {
-    const long long before = bench::Allocations();
-    char* copy = strdup("counted?");
-    const bool counted = bench::Allocations() > before;
-    std::free(copy);
-    return counted;
-}
-
 template <class Work>
 void Measure(benchmark::State& state, Work work) {
     if (!Sans()) {
         state.SkipWithError("DejaVu Sans is not installed");
         return;
     }
-    if (!MallocIsCounted()) {
+    if (!bench::MallocIsCounted()) {
         state.SkipWithError("malloc is not counted");
         return;
     }
