@@ -13,6 +13,7 @@
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 
@@ -24,6 +25,11 @@ public:
         placed.emplace_back(&rt);
     }
     static void Clear(RectTransform& rt) { rt.has_layout_ = false; }
+    // A label on the element lays its text out in the element's rectangle.
+    static void LayOutText(const SceneObject& o, const Rect& r, float scale) {
+        Text* text = o.GetComponent<Text>();
+        if (text && text->enabled()) text->LayOut(r, scale);
+    }
 };
 
 namespace {
@@ -78,6 +84,7 @@ void LayOutChildren(const SceneObject& o, const Rect& rect, float scale,
         if (!rt) continue;  // not UI, and nothing below it is laid out
         const Rect r = grid ? grid->Cell(index++, count, rect, scale) : rt->Compute(rect, scale);
         UiLayout::Place(*rt, r, placed);
+        UiLayout::LayOutText(*child, r, scale);
         LayOutChildren(*child, r, scale, placed);
     }
 }
@@ -91,10 +98,11 @@ void CollectHits(const SceneObject& o, Vector2 p, std::vector<RectTransform*>& h
     if (!rt) return;  // not UI
     if (rt->has_layout()) {
         const Image* image = o.GetComponent<Image>();
+        const Text* text = o.GetComponent<Text>();
+        const bool target = (image && image->enabled() && image->raycast_target) ||
+                            (text && text->enabled() && text->raycast_target);
         const Rect& r = rt->screen_rect();
-        if (image && image->enabled() && image->raycast_target && p.x >= r.x && p.x < r.x_max() &&
-            p.y >= r.y && p.y < r.y_max())
-            hits.push_back(rt);
+        if (target && p.x >= r.x && p.x < r.x_max() && p.y >= r.y && p.y < r.y_max()) hits.push_back(rt);
     }
     for (const auto& child : o.children())
         CollectHits(*child, p, hits);
@@ -174,8 +182,10 @@ void EventSystem::Layout(Scene& scene) {
     const Rect screen{0, 0, static_cast<float>(w), static_cast<float>(h)};
     for (Canvas* c : RootCanvases(scene)) {
         const float scale = c->ScaleFor(screen.width, screen.height);
-        if (RectTransform* rt = c->object().GetComponent<RectTransform>())
+        if (RectTransform* rt = c->object().GetComponent<RectTransform>()) {
             UiLayout::Place(*rt, screen, st.placed);
+            UiLayout::LayOutText(c->object(), screen, scale);
+        }
         LayOutChildren(c->object(), screen, scale, st.placed);
     }
     st.laid_scene = &scene;

@@ -10,6 +10,7 @@
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 
@@ -57,6 +58,30 @@ void RegisterUiTypes() {
         .Property("start_corner", &GridLayoutGroup::start_corner, &GridLayoutGroup::SetStartCorner)
         .Property("start_axis", &GridLayoutGroup::start_axis, &GridLayoutGroup::SetStartAxis)
         .Property("column_count", &GridLayoutGroup::column_count, &GridLayoutGroup::SetColumnCount);
+    RegisterAsset<FontAsset>("FontAsset").Field("system", &FontAsset::system).Field("file", &FontAsset::file);
+    RegisterEnum<TextAnchor>("TextAnchor", {{"UpperLeft", TextAnchor::UpperLeft},
+                                            {"UpperCenter", TextAnchor::UpperCenter},
+                                            {"UpperRight", TextAnchor::UpperRight},
+                                            {"MiddleLeft", TextAnchor::MiddleLeft},
+                                            {"MiddleCenter", TextAnchor::MiddleCenter},
+                                            {"MiddleRight", TextAnchor::MiddleRight},
+                                            {"LowerLeft", TextAnchor::LowerLeft},
+                                            {"LowerCenter", TextAnchor::LowerCenter},
+                                            {"LowerRight", TextAnchor::LowerRight}});
+    RegisterEnum<HorizontalWrap>("HorizontalWrap",
+                                 {{"Wrap", HorizontalWrap::Wrap}, {"Overflow", HorizontalWrap::Overflow}});
+    RegisterEnum<VerticalOverflow>("VerticalOverflow", {{"Overflow", VerticalOverflow::Overflow},
+                                                        {"Truncate", VerticalOverflow::Truncate}});
+    RegisterComponent<Text>("Text")
+        .Property("text", &Text::text, &Text::SetText)
+        .Property("font", &Text::font, &Text::SetFont)
+        .Property("font_size", &Text::font_size, &Text::SetFontSize)
+        .Field("color", &Text::color)
+        .Property("alignment", &Text::alignment, &Text::SetAlignment)
+        .Property("horizontal_overflow", &Text::horizontal_overflow, &Text::SetHorizontalOverflow)
+        .Property("vertical_overflow", &Text::vertical_overflow, &Text::SetVerticalOverflow)
+        .Property("line_spacing", &Text::line_spacing, &Text::SetLineSpacing)
+        .Field("raycast_target", &Text::raycast_target);
 }
 
 }  // namespace engine
