@@ -24,7 +24,12 @@ void RegisterUiTypes() {
         .Property("pivot", &RectTransform::pivot, &RectTransform::SetPivot)
         .Property("anchored_position", &RectTransform::anchored_position, &RectTransform::SetAnchoredPosition)
         .Property("size_delta", &RectTransform::size_delta, &RectTransform::SetSizeDelta);
+    RegisterEnum<RenderMode>("RenderMode", {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
+                                            {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera}});
     RegisterComponent<Canvas>("Canvas")
+        .Property("render_mode", &Canvas::render_mode, &Canvas::SetRenderMode)
+        .Field("camera", &Canvas::render_camera)
+        .Field("plane_distance", &Canvas::plane_distance)
         .Property("scale_with_screen_size", &Canvas::scale_with_screen_size, &Canvas::SetScaleWithScreenSize)
         .Property("reference_resolution", &Canvas::reference_resolution, &Canvas::SetReferenceResolution)
         .Property("match", &Canvas::match, &Canvas::SetMatch)
