@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, result] : r)
         if (result.has_median)
             std::printf(
-                "%s: median %.2f us per frame, allocations per frame %.3f, labels shaped per frame %.1f\n",
+                "%s: median %.3f us per frame, allocations per frame %.3f, labels shaped per frame %.1f\n",
                 name.c_str(), result.median, result.mean_allocs, result.Counter("shaped_per_frame"));
     const auto unchanged = r.find("BM_UiUnchangedFrame"), full = r.find("BM_UiFullLayout"),
                moved = r.find("BM_UiPanelMoved");
