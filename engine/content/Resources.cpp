@@ -192,6 +192,9 @@ Error TooDeep(std::string_view path) {
 }  // namespace
 
 void Resources::SetRoot(std::filesystem::path root) {
+    std::filesystem::path folder = root;
+    if (!folder.has_filename()) folder = folder.parent_path();  // "Content/Resources/"
+    Asset::content_folder_ = folder.parent_path();
     C().root = std::move(root);
 }
 const std::filesystem::path& Resources::Root() {

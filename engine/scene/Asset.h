@@ -1,6 +1,7 @@
 #pragma once
 // A data asset: authored data loaded from a resource folder, shared process-wide. Assets are never
 // unloaded, so plain pointers to them stay valid for the life of the process.
+#include <filesystem>
 #include <string>
 
 #include "engine/core/Expected.h"
@@ -27,11 +28,16 @@ public:
     /// Called once, after the asset's fields were read.
     virtual void OnAssetLoaded() {}
 
+    /// The content folder of the process (the folder that holds the resource folder), where an
+    /// asset finds a file it names beside its JSON (a font file). Set with the resource root.
+    static const std::filesystem::path& ContentFolder() { return content_folder_; }
+
 private:
     friend class Resources;
     std::string name_;
     std::string path_;
     const TypeInfo* type_ = nullptr;
+    static inline std::filesystem::path content_folder_;
 };
 
 }  // namespace engine

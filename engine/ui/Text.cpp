@@ -5,19 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "engine/content/Resources.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 namespace {
-
-// Font file paths are taken in the content folder, the folder that holds the resource folder.
-std::filesystem::path ContentFolder() {
-    std::filesystem::path root = Resources::Root();
-    if (!root.has_filename()) root = root.parent_path();  // "Content/Resources/"
-    return root.parent_path();
-}
 
 std::string WithoutPrefix(std::string message) {
     constexpr std::string_view kPrefix = "font asset: ";
@@ -39,7 +31,7 @@ Status FontAsset::OnAssetRead() {
         return {};
     }
     // The same checks as any font asset: the path must stay inside the content folder.
-    auto font = Font::FromAsset(nlohmann::json{{"file", file}}.dump(), ContentFolder());
+    auto font = Font::FromAsset(nlohmann::json{{"file", file}}.dump(), Asset::ContentFolder());
     if (!font) return MakeError("/file: " + WithoutPrefix(font.message()));
     font_ = std::move(*font);
     return {};
