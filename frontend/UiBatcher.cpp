@@ -1,0 +1,145 @@
+#include "frontend/UiBatcher.h"
+
+#include <cmath>
+
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace frontend {
+
+UiBatcher::UiBatcher() {
+    vertices_.reserve(6 * 1024);
+    runs_.reserve(256);
+    canvases_.reserve(16);
+}
+
+void UiBatcher::RootCanvases(const engine::Scene& scene, std::vector<engine::Canvas*>& out) {
+    out.clear();
+    for (engine::Canvas* c : engine::Canvas::canvas_list) {
+        if (c->scene() != &scene || !c->enabled() || !c->object().active_in_hierarchy()) continue;
+        bool nested = false;
+        for (const engine::SceneObject* p = c->object().parent(); p && !nested; p = p->parent())
+            nested = p->GetComponent<engine::Canvas>() != nullptr;
+        if (nested) continue;
+        // Insertion keeps equal orders as they came and allocates nothing (a stable sort may).
+        out.push_back(c);
+        for (std::size_t i = out.size() - 1; i > 0 && out[i - 1]->sort_order > out[i]->sort_order; --i)
+            std::swap(out[i - 1], out[i]);
+    }
+}
+
+void UiBatcher::Prepare(const engine::Scene* scene) {
+    vertices_.clear();
+    runs_.clear();
+    elements_ = 0;
+    glyphs_ = 0;
+    atlas_.BeginFrame();
+    if (!scene) return;
+    RootCanvases(*scene, canvases_);
+    for (engine::Canvas* canvas : canvases_) {
+        const engine::SceneObject* above = canvas->object().parent();
+        Walk(canvas->object(), above ? engine::CanvasGroup::AlphaOf(*above) : 1.0f);
+    }
+}
+
+void UiBatcher::Quad(const engine::Rect& r, float u0, float v0, float u1, float v1, const engine::Color& c,
+                     UiRun::Fill fill, const engine::Texture* texture, int page) {
+    UiRun* last = runs_.empty() ? nullptr : &runs_.back();
+    if (!last || last->fill != fill || last->texture != texture || last->page != page) {
+        runs_.push_back({fill, texture, page, static_cast<std::uint32_t>(vertices_.size()), 0});
+        last = &runs_.back();
+    }
+    const float x0 = r.x;
+    const float y0 = r.y;
+    const float x1 = r.x + r.width;
+    const float y1 = r.y + r.height;
+    const UiVertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a};
+    const UiVertex b{x1, y0, u1, v0, c.r, c.g, c.b, c.a};
+    const UiVertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a};
+    const UiVertex e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
+    vertices_.push_back(a);
+    vertices_.push_back(b);
+    vertices_.push_back(d);
+    vertices_.push_back(a);
+    vertices_.push_back(d);
+    vertices_.push_back(e);
+    last->count += 6;
+}
+
+namespace {
+engine::Color Times(engine::Color c, const engine::Color& tint, float alpha) {
+    return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a * alpha};
+}
+}  // namespace
+
+void UiBatcher::Walk(const engine::SceneObject& object, float alpha) {
+    if (!object.active_self()) return;
+    const engine::RectTransform* rt = object.GetComponent<engine::RectTransform>();
+    // A canvas without a rect transform still lays out its children over the screen.
+    const bool root = object.GetComponent<engine::Canvas>() != nullptr;
+    if (!rt && !root) return;
+    if (const engine::CanvasGroup* group = object.GetComponent<engine::CanvasGroup>();
+        group && group->enabled())
+        alpha *= group->alpha;
+    if (alpha <= 0) return;  // nothing below it shows
+    if (rt && !rt->has_layout() && !root) return;
+    if (rt && rt->has_layout()) {
+        const engine::Rect& r = rt->screen_rect();
+        bool drew = false;
+        if (const engine::Image* image = object.GetComponent<engine::Image>(); image && image->enabled()) {
+            engine::Color tint = engine::Color::White();
+            if (const engine::Button* button = object.GetComponent<engine::Button>();
+                button && button->enabled())
+                tint = button->current_tint();
+            const engine::Color c = Times(image->color, tint, alpha);
+            const engine::Sprite* sprite = image->sprite;
+            const engine::Texture* texture = sprite ? sprite->texture : nullptr;
+            if (texture && texture->width() > 0 && texture->height() > 0) {
+                const engine::SpriteRect& s = sprite->rect;
+                const auto tw = static_cast<float>(texture->width());
+                const auto th = static_cast<float>(texture->height());
+                // The sprite's rectangle counts rows from the image's top; v from its bottom.
+                Quad(r, static_cast<float>(s.x) / tw, 1.0f - static_cast<float>(s.y + s.height) / th,
+                     static_cast<float>(s.x + s.width) / tw, 1.0f - static_cast<float>(s.y) / th, c,
+                     UiRun::Fill::Texture, texture, 0);
+            } else {
+                Quad(r, 0, 0, 1, 1, c, UiRun::Fill::Colour, nullptr, 0);
+            }
+            drew = true;
+        }
+        if (const engine::Text* text = object.GetComponent<engine::Text>(); text && text->enabled()) {
+            const auto& font = text->laid_font();
+            const engine::Color c = Times(text->color, engine::Color::White(), alpha);
+            const float size = text->laid_pixel_size();
+            const float top = r.y + r.height;
+            for (const engine::Glyph& g : text->VisibleGlyphs()) {
+                const GlyphAtlas::Entry* e = atlas_.Find(font, g.id, size);
+                if (!e || e->width <= 0 || e->height <= 0) continue;
+                // Whole pixels, so that the coverage lands on the screen's pixels one to one.
+                const float pen_x = std::floor(r.x + g.x + 0.5f);
+                const float baseline = std::floor(top - g.y + 0.5f);
+                const engine::Rect ink{pen_x + static_cast<float>(e->left),
+                                       baseline + static_cast<float>(e->top - e->height),
+                                       static_cast<float>(e->width), static_cast<float>(e->height)};
+                constexpr float n = GlyphAtlas::kPageSize;
+                Quad(ink, static_cast<float>(e->x) / n, static_cast<float>(e->y + e->height) / n,
+                     static_cast<float>(e->x + e->width) / n, static_cast<float>(e->y) / n, c,
+                     UiRun::Fill::Glyphs, nullptr, e->page);
+                ++glyphs_;
+            }
+            drew = true;
+        }
+        if (drew) ++elements_;
+    }
+    for (const auto& child : object.children())
+        Walk(*child, alpha);
+}
+
+}  // namespace frontend

@@ -1,0 +1,89 @@
+#pragma once
+// The CPU side of drawing the UI, GL-free: walks the root canvases of a scene in drawing order and
+// turns their elements into quads in screen pixels (origin bottom-left), grouped in runs that one
+// draw call each can take. The window's device draws the runs after the cameras' 3D drawing.
+//
+// The walk goes in child order, a parent before its children (so a child draws over its parent and a
+// later sibling over an earlier one, as the pointer hits them), and leaves out inactive objects,
+// objects without a RectTransform (with everything below them) and elements without a layout. The
+// alphas of enabled CanvasGroups multiply down the walk.
+//
+// What an element draws, in this order: its enabled Image (the sprite's part of its texture times
+// the colour, or a plain rectangle of the colour), then its enabled Text (the visible glyphs in the
+// text's colour). Colour = the component's colour × the tint × the group alpha, where the tint is
+// the current_tint() of an enabled Button on the same object as the Image, and white otherwise: a
+// button colours its own background and nothing else (an icon or a label on it keeps its colours).
+//
+// A steady frame (the same elements, glyphs already in the atlas) allocates nothing once the
+// buffers have grown.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/math/Color.h"
+#include "engine/math/Rect.h"
+#include "frontend/GlyphAtlas.h"
+
+namespace engine {
+class Canvas;
+class Scene;
+class SceneObject;
+class Texture;
+}  // namespace engine
+
+namespace frontend {
+
+struct UiVertex {
+    float x, y;  // pixels, origin bottom-left
+    float u, v;
+    float r, g, b, a;
+};
+
+/// One run: `count` vertices from `first`, two triangles per quad, all filled alike.
+struct UiRun {
+    enum class Fill : std::uint8_t {
+        Colour,   // the vertex colour
+        Texture,  // the texture's texel × the vertex colour; v = 0 is the image's bottom row
+        Glyphs,   // the vertex colour, its alpha × the atlas page's coverage; v = 0 is the page's top row
+    };
+    Fill fill = Fill::Colour;
+    const engine::Texture* texture = nullptr;
+    int page = 0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+class UiBatcher {
+public:
+    UiBatcher();
+
+    /// The quads and runs of every root canvas of `scene` (nothing for nullptr), in drawing order.
+    void Prepare(const engine::Scene* scene);
+
+    std::span<const UiVertex> vertices() const { return vertices_; }
+    std::span<const UiRun> runs() const { return runs_; }
+    GlyphAtlas& atlas() { return atlas_; }
+    const GlyphAtlas& atlas() const { return atlas_; }
+
+    /// Of the last Prepare: elements that drew something, glyph quads.
+    int elements() const { return elements_; }
+    int glyphs() const { return glyphs_; }
+
+    /// The root canvases of `scene` in drawing order (lower sort order first, equal orders as they
+    /// were switched on) into `out`, which is cleared first.
+    static void RootCanvases(const engine::Scene& scene, std::vector<engine::Canvas*>& out);
+
+private:
+    void Walk(const engine::SceneObject& object, float alpha);
+    void Quad(const engine::Rect& r, float u0, float v0, float u1, float v1, const engine::Color& c,
+              UiRun::Fill fill, const engine::Texture* texture, int page);
+
+    std::vector<UiVertex> vertices_;
+    std::vector<UiRun> runs_;
+    std::vector<engine::Canvas*> canvases_;
+    GlyphAtlas atlas_;
+    int elements_ = 0;
+    int glyphs_ = 0;
+};
+
+}  // namespace frontend
