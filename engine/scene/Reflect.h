@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -84,6 +85,33 @@ public:
             f.default_json = [get]() {
                 T instance;
                 return reflect::ToJson<M>((instance.*get)());
+            };
+        }
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+    /// A string property whose getter returns a reference and whose setter takes a view.
+    template <class B, class SB>
+        requires std::is_base_of_v<B, T> && std::is_base_of_v<SB, T>
+    TypeBuilder& Property(std::string name, const std::string& (B::*get)() const,
+                          void (SB::*set)(std::string_view)) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type_name = reflect::TypeName<std::string>();
+        f.read = [get, set](void* object, const nlohmann::json& j, ReadContext& ctx) {
+            T* t = reflect::Cast<T>(object);
+            std::string value = (t->*get)();
+            if (Status st = reflect::Read<std::string>(value, j, ctx); !st) return st;
+            (t->*set)(value);
+            return Status{};
+        };
+        f.copy = [get, set](void* target, const void* source, CopyContext&) {
+            (reflect::Cast<T>(target)->*set)((reflect::Cast<T>(source)->*get)());
+        };
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+            f.default_json = [get]() {
+                T instance;
+                return reflect::ToJson<std::string>((instance.*get)());
             };
         }
         info_.fields.push_back(std::move(f));

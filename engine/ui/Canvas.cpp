@@ -7,6 +7,22 @@
 
 namespace engine {
 
+void Canvas::SetRenderMode(RenderMode mode) {
+    render_mode_ = mode;
+    RectTransform::MarkLayoutDirty();
+}
+
+Camera* Canvas::camera() const {
+    if (render_mode_ != RenderMode::ScreenSpaceCamera) return nullptr;
+    Camera* c = render_camera.get();
+    return c && c->enabled() && c->object().active_in_hierarchy() ? c : nullptr;
+}
+
+Rect Canvas::LayoutRect(float screen_width, float screen_height) const {
+    if (const Camera* c = camera()) return c->pixel_rect();
+    return {0, 0, screen_width, screen_height};
+}
+
 void Canvas::SetScaleWithScreenSize(bool on) {
     scale_with_screen_size_ = on;
     RectTransform::MarkLayoutDirty();

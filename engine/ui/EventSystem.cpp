@@ -13,6 +13,7 @@
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 
@@ -24,6 +25,11 @@ public:
         placed.emplace_back(&rt);
     }
     static void Clear(RectTransform& rt) { rt.has_layout_ = false; }
+    // A label on the element lays its text out in the element's rectangle.
+    static void LayOutText(const SceneObject& o, const Rect& r, float scale) {
+        Text* text = o.GetComponent<Text>();
+        if (text && text->enabled()) text->LayOut(r, scale);
+    }
 };
 
 namespace {
@@ -40,27 +46,16 @@ struct State {
     Vector2 hover_point;
     bool hover_valid = false;
     std::vector<Ref<RectTransform>> placed;
+    // The root canvases and their rectangles at the last layout; a camera's rectangle may change
+    // without any element changing.
+    std::vector<Canvas*> roots;
+    std::vector<Rect> frames;
+    std::vector<Rect> next_frames;
 };
 
 State& GetState() {
     static State s;
     return s;
-}
-
-// Root canvases of `scene` in drawing order: lower sort order first, equal orders as they joined.
-std::vector<Canvas*> RootCanvases(const Scene& scene) {
-    std::vector<Canvas*> out;
-    for (Canvas* c : Canvas::canvas_list) {
-        if (c->scene() != &scene || !c->enabled() || !c->object().active_in_hierarchy()) continue;
-        const SceneObject* p = c->object().parent();
-        bool nested = false;
-        for (; p && !nested; p = p->parent())
-            nested = p->GetComponent<Canvas>() != nullptr;
-        if (!nested) out.push_back(c);
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
-    return out;
 }
 
 void LayOutChildren(const SceneObject& o, const Rect& rect, float scale,
@@ -78,6 +73,7 @@ void LayOutChildren(const SceneObject& o, const Rect& rect, float scale,
         if (!rt) continue;  // not UI, and nothing below it is laid out
         const Rect r = grid ? grid->Cell(index++, count, rect, scale) : rt->Compute(rect, scale);
         UiLayout::Place(*rt, r, placed);
+        UiLayout::LayOutText(*child, r, scale);
         LayOutChildren(*child, r, scale, placed);
     }
 }
@@ -91,10 +87,11 @@ void CollectHits(const SceneObject& o, Vector2 p, std::vector<RectTransform*>& h
     if (!rt) return;  // not UI
     if (rt->has_layout()) {
         const Image* image = o.GetComponent<Image>();
+        const Text* text = o.GetComponent<Text>();
+        const bool target = (image && image->enabled() && image->raycast_target) ||
+                            (text && text->enabled() && text->raycast_target);
         const Rect& r = rt->screen_rect();
-        if (image && image->enabled() && image->raycast_target && p.x >= r.x && p.x < r.x_max() &&
-            p.y >= r.y && p.y < r.y_max())
-            hits.push_back(rt);
+        if (target && p.x >= r.x && p.x < r.x_max() && p.y >= r.y && p.y < r.y_max()) hits.push_back(rt);
     }
     for (const auto& child : o.children())
         CollectHits(*child, p, hits);
@@ -106,11 +103,43 @@ Button* ButtonOf(RectTransform* rt) {
 
 }  // namespace
 
+namespace {
+// Camera canvases draw with their camera's picture, under every overlay.
+bool DrawsBefore(const Canvas& a, const Canvas& b) {
+    const Camera* ca = a.camera();
+    const Camera* cb = b.camera();
+    if (!ca != !cb) return ca != nullptr;
+    if (ca && ca->depth != cb->depth) return ca->depth < cb->depth;
+    return a.sort_order < b.sort_order;
+}
+}  // namespace
+
+void EventSystem::RootCanvases(const Scene& scene, std::vector<Canvas*>& out) {
+    out.clear();
+    for (Canvas* c : Canvas::canvas_list) {
+        if (c->scene() != &scene || !c->enabled() || !c->object().active_in_hierarchy()) continue;
+        const SceneObject* p = c->object().parent();
+        bool nested = false;
+        for (; p && !nested; p = p->parent())
+            nested = p->GetComponent<Canvas>() != nullptr;
+        if (nested) continue;
+        // Insertion keeps equal canvases in list order and, unlike std::stable_sort, needs no buffer.
+        out.push_back(c);
+        for (std::size_t i = out.size() - 1; i > 0 && DrawsBefore(*out[i], *out[i - 1]); --i)
+            std::swap(out[i], out[i - 1]);
+    }
+}
+
 std::vector<RectTransform*> EventSystem::Raycast(const Scene& scene, Vector2 screen_point) {
     std::vector<RectTransform*> hits;
-    for (Canvas* c : RootCanvases(scene)) {
+    std::vector<Canvas*> roots;
+    RootCanvases(scene, roots);
+    const auto w = static_cast<float>(Input::ScreenWidth());
+    const auto h = static_cast<float>(Input::ScreenHeight());
+    for (Canvas* c : roots) {
         const SceneObject* above = c->object().parent();
         if (above && !CanvasGroup::BlocksRaycastsAt(*above)) continue;
+        if (c->camera() && !c->LayoutRect(w, h).Contains(screen_point)) continue;
         CollectHits(c->object(), screen_point, hits);
     }
     std::reverse(hits.begin(), hits.end());
@@ -165,18 +194,26 @@ void EventSystem::Layout(Scene& scene) {
     State& st = GetState();
     const int w = Input::ScreenWidth();
     const int h = Input::ScreenHeight();
-    if (st.laid_scene == &scene && st.laid_revision == RectTransform::revision() && st.laid_width == w &&
-        st.laid_height == h)
-        return;
+    const bool same_elements = st.laid_scene == &scene && st.laid_revision == RectTransform::revision() &&
+                               st.laid_width == w && st.laid_height == h;
+    RootCanvases(scene, st.roots);
+    st.next_frames.clear();
+    for (const Canvas* c : st.roots)
+        st.next_frames.push_back(c->LayoutRect(static_cast<float>(w), static_cast<float>(h)));
+    if (same_elements && st.next_frames == st.frames) return;
+    std::swap(st.frames, st.next_frames);
     for (const auto& ref : st.placed)
         if (RectTransform* rt = ref.get()) UiLayout::Clear(*rt);
     st.placed.clear();
-    const Rect screen{0, 0, static_cast<float>(w), static_cast<float>(h)};
-    for (Canvas* c : RootCanvases(scene)) {
-        const float scale = c->ScaleFor(screen.width, screen.height);
-        if (RectTransform* rt = c->object().GetComponent<RectTransform>())
-            UiLayout::Place(*rt, screen, st.placed);
-        LayOutChildren(c->object(), screen, scale, st.placed);
+    for (std::size_t i = 0; i < st.roots.size(); ++i) {
+        Canvas* c = st.roots[i];
+        const Rect& frame = st.frames[i];
+        const float scale = c->ScaleFor(frame.width, frame.height);
+        if (RectTransform* rt = c->object().GetComponent<RectTransform>()) {
+            UiLayout::Place(*rt, frame, st.placed);
+            UiLayout::LayOutText(c->object(), frame, scale);
+        }
+        LayOutChildren(c->object(), frame, scale, st.placed);
     }
     st.laid_scene = &scene;
     st.hover_scene = nullptr;  // what is under the pointer is asked again of the new layout
@@ -192,6 +229,8 @@ void EventSystem::Reset() {
     st.laid_scene = nullptr;
     st.hover_scene = nullptr;
     st.placed.clear();
+    st.roots.clear();
+    st.frames.clear();
 }
 
 }  // namespace engine

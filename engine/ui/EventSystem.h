@@ -9,14 +9,16 @@
 namespace engine {
 
 class Scene;
+class Canvas;
 class RectTransform;
 
 class EventSystem {
 public:
-    /// The elements under `screen_point` (pixels, origin bottom-left), front first: a higher canvas
-    /// sort order, then a later sibling (or a child over its parent), in front. An element is hit when
-    /// its object is active now, it has a layout (positions are the last layout's), it has an enabled
-    /// Image with raycast_target, and no canvas group above it stops raycasts.
+    /// The elements under `screen_point` (pixels, origin bottom-left), front first: a canvas later
+    /// in drawing order (RootCanvases), then a later sibling (or a child over its parent), in front. An
+    /// element is hit when its object is active now, it has a layout (positions are the last layout's), it
+    /// has an enabled Image or Text with raycast_target, no canvas group above it stops raycasts, and the
+    /// point is inside its canvas's rectangle (a camera's canvas is hit only in that camera's rectangle).
     static std::vector<RectTransform*> Raycast(const Scene& scene, Vector2 screen_point);
     /// Whether an element of the running scene is under the mouse pointer.
     static bool IsPointerOverUI();
@@ -27,6 +29,12 @@ public:
     /// The layout phase; it does nothing when no element, canvas or grid changed and the screen
     /// kept its size.
     static void Layout(Scene& scene);
+    /// The root canvases of `scene` (enabled, on active objects, with no canvas above them) in drawing
+    /// order, into `out` (emptied first; nothing is allocated once its capacity suffices). The
+    /// canvases drawn by cameras come first, by their camera's depth and then their sort order; the
+    /// overlays after them, by sort order; equal ones in the order they were switched on. The
+    /// pointer hits them in the opposite order.
+    static void RootCanvases(const Scene& scene, std::vector<Canvas*>& out);
     /// Forgets the pointer state (a new runtime).
     static void Reset();
 };

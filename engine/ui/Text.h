@@ -95,6 +95,7 @@ private:
     friend class UiLayout;
     // Lays the text out again if the text, style, box or scale differ from the last layout's.
     void LayOut(const Rect& box, float scale);
+    void MarkChanged();
 
     std::string text_;
     FontAsset* font_ = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 
@@ -23,7 +24,12 @@ void RegisterUiTypes() {
         .Property("pivot", &RectTransform::pivot, &RectTransform::SetPivot)
         .Property("anchored_position", &RectTransform::anchored_position, &RectTransform::SetAnchoredPosition)
         .Property("size_delta", &RectTransform::size_delta, &RectTransform::SetSizeDelta);
+    RegisterEnum<RenderMode>("RenderMode", {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
+                                            {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera}});
     RegisterComponent<Canvas>("Canvas")
+        .Property("render_mode", &Canvas::render_mode, &Canvas::SetRenderMode)
+        .Field("camera", &Canvas::render_camera)
+        .Field("plane_distance", &Canvas::plane_distance)
         .Property("scale_with_screen_size", &Canvas::scale_with_screen_size, &Canvas::SetScaleWithScreenSize)
         .Property("reference_resolution", &Canvas::reference_resolution, &Canvas::SetReferenceResolution)
         .Property("match", &Canvas::match, &Canvas::SetMatch)
@@ -57,6 +63,30 @@ void RegisterUiTypes() {
         .Property("start_corner", &GridLayoutGroup::start_corner, &GridLayoutGroup::SetStartCorner)
         .Property("start_axis", &GridLayoutGroup::start_axis, &GridLayoutGroup::SetStartAxis)
         .Property("column_count", &GridLayoutGroup::column_count, &GridLayoutGroup::SetColumnCount);
+    RegisterAsset<FontAsset>("FontAsset").Field("system", &FontAsset::system).Field("file", &FontAsset::file);
+    RegisterEnum<TextAnchor>("TextAnchor", {{"UpperLeft", TextAnchor::UpperLeft},
+                                            {"UpperCenter", TextAnchor::UpperCenter},
+                                            {"UpperRight", TextAnchor::UpperRight},
+                                            {"MiddleLeft", TextAnchor::MiddleLeft},
+                                            {"MiddleCenter", TextAnchor::MiddleCenter},
+                                            {"MiddleRight", TextAnchor::MiddleRight},
+                                            {"LowerLeft", TextAnchor::LowerLeft},
+                                            {"LowerCenter", TextAnchor::LowerCenter},
+                                            {"LowerRight", TextAnchor::LowerRight}});
+    RegisterEnum<HorizontalWrap>("HorizontalWrap",
+                                 {{"Wrap", HorizontalWrap::Wrap}, {"Overflow", HorizontalWrap::Overflow}});
+    RegisterEnum<VerticalOverflow>("VerticalOverflow", {{"Overflow", VerticalOverflow::Overflow},
+                                                        {"Truncate", VerticalOverflow::Truncate}});
+    RegisterComponent<Text>("Text")
+        .Property("text", &Text::text, &Text::SetText)
+        .Property("font", &Text::font, &Text::SetFont)
+        .Property("font_size", &Text::font_size, &Text::SetFontSize)
+        .Field("color", &Text::color)
+        .Property("alignment", &Text::alignment, &Text::SetAlignment)
+        .Property("horizontal_overflow", &Text::horizontal_overflow, &Text::SetHorizontalOverflow)
+        .Property("vertical_overflow", &Text::vertical_overflow, &Text::SetVerticalOverflow)
+        .Property("line_spacing", &Text::line_spacing, &Text::SetLineSpacing)
+        .Field("raycast_target", &Text::raycast_target);
 }
 
 }  // namespace engine
