@@ -291,10 +291,19 @@ void GlDevice::DrawFrame(int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    frame_width_ = width;
+    frame_height_ = height;
+    // The UI first, on the CPU: a camera's canvases are drawn with it.
+    const auto start = std::chrono::steady_clock::now();
+    ui_.Prepare(engine::ActiveScene());
+    stats_.prepare += std::chrono::steady_clock::now() - start;
+    stats_.ui_draw_calls = 0;
+    stats_.ui_quads = static_cast<int>(ui_.vertices().size() / 6);
+    ui_uploaded_ = false;
     engine::Camera::all_cameras(cameras_);
     for (const engine::Camera* camera : cameras_)
         DrawCamera(*camera);
-    DrawUi(engine::ActiveScene(), width, height);
+    DrawUi(nullptr);
     in_frame_ = false;
 }
 
@@ -320,6 +329,7 @@ void GlDevice::DrawCamera(const engine::Camera& camera) {
     in_frame_ = true;  // the camera's list adds to the frame's preparation time
     Draw(engine::DrawLists::Of(camera), engine::DrawLists::ViewOf(camera));
     in_frame_ = whole_frame;
+    if (whole_frame) DrawUi(&camera);  // still clipped to the camera's rectangle
     glDisable(GL_SCISSOR_TEST);
 }
 

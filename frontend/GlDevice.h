@@ -16,10 +16,11 @@
 // mesh), one GL texture per texture asset (decoded from its PNG file the first time it draws it;
 // assets live for the whole process, so the pointer is the key). A steady frame allocates nothing.
 //
-// After every camera, the UI of the active scene (see UiBatcher): each root canvas in drawing order
-// over the whole drawable, in screen pixels through an orthographic projection, blended, with no
-// depth test. Images with sprites share the 3D drawing's textures; glyphs come from the atlas, one
-// single-channel GL texture per page, updated in the rows and columns that changed.
+// The UI of the active scene (see UiBatcher): each root canvas in drawing order, in screen pixels
+// through an orthographic projection, blended, with no depth test; a camera's canvas right after
+// that camera's draw list and clipped to its rectangle, the overlays after every camera. Images with sprites
+// share the 3D drawing's textures; glyphs come from the atlas, one single-channel GL texture per page,
+// updated in the rows and columns that changed.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -71,9 +72,6 @@ public:
     /// Draws every camera of engine::Camera::all_cameras(), lowest depth first, into the drawable
     /// of `width` × `height` pixels (the engine's screen size; Input::ScreenWidth/Height).
     void DrawFrame(int width, int height);
-    /// The UI of `scene` over the drawable of `width` × `height` pixels (DrawFrame does it for the
-    /// active scene after the cameras).
-    void DrawUi(const engine::Scene* scene, int width, int height);
     /// The UI's quads and glyph atlas (the CPU side of DrawUi).
     UiBatcher& ui() { return ui_; }
     /// One camera: its viewport cleared to its clear colour, then its draw list.
@@ -154,6 +152,8 @@ private:
     static unsigned CompileShader(unsigned kind, const char* source, std::string& error);
     bool CreateUi(std::string& error);
     void UploadAtlas();
+    // The UI's canvases drawn by `camera` (nullptr: the overlays), over the frame's drawable.
+    void DrawUi(const engine::Camera* camera);
 
     unsigned program_ = 0;
     int u_view_projection_ = -1;
@@ -193,6 +193,9 @@ private:
     std::size_t ui_capacity_ = 0;  // of the GL buffer, in vertices
     std::vector<unsigned> atlas_pages_;
     std::uint64_t atlas_generation_ = 0;
+    bool ui_uploaded_ = false;  // this frame's vertices and glyphs are in GL
+    int frame_width_ = 0;
+    int frame_height_ = 0;
     UiBatcher ui_;
     Stats stats_;
     std::string texture_error_;

@@ -1,7 +1,7 @@
 // The GL side of the UI: the quads of UiBatcher drawn over the whole drawable after the cameras.
 #include <epoxy/gl.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstddef>
 
 #include "frontend/GlDevice.h"
@@ -124,48 +124,56 @@ void GlDevice::UploadAtlas() {
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
 }
 
-void GlDevice::DrawUi(const engine::Scene* scene, int width, int height) {
-    const auto start = std::chrono::steady_clock::now();
-    ui_.Prepare(scene);
-    stats_.prepare += std::chrono::steady_clock::now() - start;
-    stats_.ui_draw_calls = 0;
-    stats_.ui_quads = static_cast<int>(ui_.vertices().size() / 6);
-    if (ui_.runs().empty() || width <= 0 || height <= 0) return;
-    UploadAtlas();
-
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
+void GlDevice::DrawUi(const engine::Camera* camera) {
+    const UiCanvasPart* first = nullptr;
+    for (const UiCanvasPart& part : ui_.parts())
+        if (part.camera == camera) {
+            first = &part;
+            break;
+        }
+    if (!first || frame_width_ <= 0 || frame_height_ <= 0) return;
+    glUseProgram(ui_program_);
+    glBindVertexArray(ui_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, ui_buffer_);
+    if (!ui_uploaded_) {
+        UploadAtlas();
+        const auto vertices = ui_.vertices();
+        // Orphaned each frame, as the instance buffer is.
+        ui_capacity_ = std::max(ui_capacity_, vertices.size());
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_capacity_ * sizeof(UiVertex)), nullptr,
+                     GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)),
+                        vertices.data());
+        ui_uploaded_ = true;
+    }
+    // The vertices are in the drawable's pixels; a camera's canvas keeps the camera's scissor.
+    glViewport(0, 0, frame_width_, frame_height_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(ui_program_);
-    glUniform2f(u_ui_screen_, static_cast<float>(width), static_cast<float>(height));
+    glUniform2f(u_ui_screen_, static_cast<float>(frame_width_), static_cast<float>(frame_height_));
     glUniform1i(u_ui_texture_, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(ui_vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, ui_buffer_);
-    const auto vertices = ui_.vertices();
-    // Orphaned each frame, as the instance buffer is.
-    ui_capacity_ = std::max(ui_capacity_, vertices.size());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui_capacity_ * sizeof(UiVertex)), nullptr,
-                 GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)),
-                    vertices.data());
-    for (const UiRun& run : ui_.runs()) {
-        int fill = 0;
-        if (run.fill == UiRun::Fill::Texture) {
-            const unsigned id = run.texture ? TextureOf(*run.texture) : 0;
-            fill = id ? 1 : 0;  // a picture that could not be decoded shows its colour
-        } else if (run.fill == UiRun::Fill::Glyphs) {
-            if (static_cast<std::size_t>(run.page) >= atlas_pages_.size()) continue;
-            glBindTexture(GL_TEXTURE_2D, atlas_pages_[static_cast<std::size_t>(run.page)]);
-            fill = 2;
+    const auto runs = ui_.runs();
+    for (const UiCanvasPart& part : ui_.parts()) {
+        if (part.camera != camera) continue;
+        for (std::uint32_t i = part.first_run; i < part.first_run + part.run_count; ++i) {
+            const UiRun& run = runs[i];
+            int fill = 0;
+            if (run.fill == UiRun::Fill::Texture) {
+                const unsigned id = run.texture ? TextureOf(*run.texture) : 0;
+                fill = id ? 1 : 0;  // a picture that could not be decoded shows its colour
+            } else if (run.fill == UiRun::Fill::Glyphs) {
+                if (static_cast<std::size_t>(run.page) >= atlas_pages_.size()) continue;
+                glBindTexture(GL_TEXTURE_2D, atlas_pages_[static_cast<std::size_t>(run.page)]);
+                fill = 2;
+            }
+            glUniform1i(u_ui_fill_, fill);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+            ++stats_.ui_draw_calls;
         }
-        glUniform1i(u_ui_fill_, fill);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
-        ++stats_.ui_draw_calls;
     }
     glBindVertexArray(0);
     glDisable(GL_BLEND);

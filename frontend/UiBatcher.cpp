@@ -8,6 +8,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -18,43 +19,35 @@ UiBatcher::UiBatcher() {
     vertices_.reserve(6 * 1024);
     runs_.reserve(256);
     canvases_.reserve(16);
-}
-
-void UiBatcher::RootCanvases(const engine::Scene& scene, std::vector<engine::Canvas*>& out) {
-    out.clear();
-    for (engine::Canvas* c : engine::Canvas::canvas_list) {
-        if (c->scene() != &scene || !c->enabled() || !c->object().active_in_hierarchy()) continue;
-        bool nested = false;
-        for (const engine::SceneObject* p = c->object().parent(); p && !nested; p = p->parent())
-            nested = p->GetComponent<engine::Canvas>() != nullptr;
-        if (nested) continue;
-        // Insertion keeps equal orders as they came and allocates nothing (a stable sort may).
-        out.push_back(c);
-        for (std::size_t i = out.size() - 1; i > 0 && out[i - 1]->sort_order > out[i]->sort_order; --i)
-            std::swap(out[i - 1], out[i]);
-    }
+    parts_.reserve(16);
 }
 
 void UiBatcher::Prepare(const engine::Scene* scene) {
     vertices_.clear();
     runs_.clear();
+    parts_.clear();
     elements_ = 0;
     glyphs_ = 0;
     atlas_.BeginFrame();
     if (!scene) return;
-    RootCanvases(*scene, canvases_);
+    engine::EventSystem::RootCanvases(*scene, canvases_);
     for (engine::Canvas* canvas : canvases_) {
+        const auto first = static_cast<std::uint32_t>(runs_.size());
+        split_ = true;  // no run reaches from one canvas into the next: they may be drawn apart
         const engine::SceneObject* above = canvas->object().parent();
         Walk(canvas->object(), above ? engine::CanvasGroup::AlphaOf(*above) : 1.0f);
+        const auto count = static_cast<std::uint32_t>(runs_.size()) - first;
+        if (count) parts_.push_back({canvas->camera(), first, count});
     }
 }
 
 void UiBatcher::Quad(const engine::Rect& r, float u0, float v0, float u1, float v1, const engine::Color& c,
                      UiRun::Fill fill, const engine::Texture* texture, int page) {
     UiRun* last = runs_.empty() ? nullptr : &runs_.back();
-    if (!last || last->fill != fill || last->texture != texture || last->page != page) {
+    if (split_ || !last || last->fill != fill || last->texture != texture || last->page != page) {
         runs_.push_back({fill, texture, page, static_cast<std::uint32_t>(vertices_.size()), 0});
         last = &runs_.back();
+        split_ = false;
     }
     const float x0 = r.x;
     const float y0 = r.y;

@@ -3,6 +3,9 @@
 // turns their elements into quads in screen pixels (origin bottom-left), grouped in runs that one
 // draw call each can take. The window's device draws the runs after the cameras' 3D drawing.
 //
+// A canvas drawn by a camera is drawn right after that camera's draw list, clipped to its pixel
+// rectangle; the overlays after every camera.
+//
 // The walk goes in child order, a parent before its children (so a child draws over its parent and a
 // later sibling over an earlier one, as the pointer hits them), and leaves out inactive objects,
 // objects without a RectTransform (with everything below them) and elements without a layout. The
@@ -25,6 +28,7 @@
 #include "frontend/GlyphAtlas.h"
 
 namespace engine {
+class Camera;
 class Canvas;
 class Scene;
 class SceneObject;
@@ -53,25 +57,31 @@ struct UiRun {
     std::uint32_t count = 0;
 };
 
+/// The runs of one root canvas, and the camera that draws it (nullptr: an overlay).
+struct UiCanvasPart {
+    const engine::Camera* camera = nullptr;
+    std::uint32_t first_run = 0;
+    std::uint32_t run_count = 0;
+};
+
 class UiBatcher {
 public:
     UiBatcher();
 
-    /// The quads and runs of every root canvas of `scene` (nothing for nullptr), in drawing order.
+    /// The quads and runs of every root canvas of `scene` (nothing for nullptr), in drawing order
+    /// (EventSystem::RootCanvases: the cameras' canvases, then the overlays).
     void Prepare(const engine::Scene* scene);
 
     std::span<const UiVertex> vertices() const { return vertices_; }
     std::span<const UiRun> runs() const { return runs_; }
+    /// One part per root canvas that drew something, in drawing order.
+    std::span<const UiCanvasPart> parts() const { return parts_; }
     GlyphAtlas& atlas() { return atlas_; }
     const GlyphAtlas& atlas() const { return atlas_; }
 
     /// Of the last Prepare: elements that drew something, glyph quads.
     int elements() const { return elements_; }
     int glyphs() const { return glyphs_; }
-
-    /// The root canvases of `scene` in drawing order (lower sort order first, equal orders as they
-    /// were switched on) into `out`, which is cleared first.
-    static void RootCanvases(const engine::Scene& scene, std::vector<engine::Canvas*>& out);
 
 private:
     void Walk(const engine::SceneObject& object, float alpha);
@@ -80,8 +90,10 @@ private:
 
     std::vector<UiVertex> vertices_;
     std::vector<UiRun> runs_;
+    std::vector<UiCanvasPart> parts_;
     std::vector<engine::Canvas*> canvases_;
     GlyphAtlas atlas_;
+    bool split_ = false;
     int elements_ = 0;
     int glyphs_ = 0;
 };
