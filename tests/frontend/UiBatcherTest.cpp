@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/text/Font.h"
+#include "engine/ui/Text.h"
 #include "frontend/GlyphAtlas.h"
 #include "frontend/InputMapping.h"
 #include "frontend/UiBatcher.h"
@@ -311,6 +313,69 @@ TEST(GlyphAtlas, OpensPagesWhenFullAndStartsOverOnceTooManyWereOpen) {
     EXPECT_EQ(again->y, 0);
     // A glyph larger than a page cannot be drawn, and says so.
     EXPECT_EQ(atlas.Find(*font, w, 3000), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiBatcher, ALabelDrawsItsVisibleGlyphsAtTheBoxCornerPlusPenAndBearingInItsColourTimesGroupAlpha) {
+    yw_test::UiScene ui(400, 300);
+    engine::SceneObject& o =
+        ui.Element("Label", ui.canvas().object(), {0, 0}, {200, 60}, Color::White(), false);
+    o.AddComponent<engine::CanvasGroup>().alpha = 0.5f;
+    // On a button: the tint is the image's alone.
+    o.AddComponent<engine::Button>().normal_color = {0, 0, 0, 1};
+    auto& text = o.AddComponent<engine::Text>();
+    text.SetText("Ab Я");
+    text.SetFontSize(20);
+    text.color = {1, 0.5f, 0.25f, 0.8f};
+    ui.Frame();
+    ASSERT_TRUE(text.laid_font());
+
+    UiBatcher b;
+    b.Prepare(&ui.scene());
+    const auto glyphs = text.VisibleGlyphs();
+    ASSERT_EQ(glyphs.size(), 4u);  // the space has no ink and no quad
+    const auto q = Quads(b);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(b.glyphs(), 3);
+    ASSERT_EQ(b.runs().size(), 1u);
+    EXPECT_EQ(b.runs()[0].fill, UiRun::Fill::Glyphs);
+    const engine::Rect& r = o.GetComponent<engine::RectTransform>()->screen_rect();
+    std::size_t k = 0;
+    for (const engine::Glyph& g : glyphs) {
+        const GlyphAtlas::Entry* e = b.atlas().Find(text.laid_font(), g.id, text.laid_pixel_size());
+        ASSERT_TRUE(e);
+        if (e->width == 0) continue;
+        ASSERT_LT(k, q.size());
+        EXPECT_FLOAT_EQ(q[k].x, std::floor(r.x + g.x + 0.5f) + static_cast<float>(e->left));
+        EXPECT_FLOAT_EQ(q[k].y + q[k].height,
+                        std::floor(r.y_max() - g.y + 0.5f) + static_cast<float>(e->top));
+        EXPECT_FLOAT_EQ(q[k].width, static_cast<float>(e->width));
+        EXPECT_EQ(q[k].color, (Color{1, 0.5f, 0.25f, 0.4f}));
+        // Its ink lies inside the box (the text fits it).
+        EXPECT_GE(q[k].x, r.x);
+        EXPECT_LE(q[k].x + q[k].width, r.x_max());
+        EXPECT_LE(q[k].y + q[k].height, r.y_max());
+        EXPECT_GE(q[k].y, r.y);
+        ++k;
+    }
+    // Typed out to its first unit: the first glyph alone, where it was.
+    text.SetVisibleUnits(1);
+    b.Prepare(&ui.scene());
+    const auto one = Quads(b);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_FLOAT_EQ(one[0].x, q[0].x);
+    EXPECT_FLOAT_EQ(one[0].y, q[0].y);
+    // A glyph the font lacks draws its box.
+    text.SetVisibleUnits(engine::Text::kAllUnits);
+    text.SetText("中");  // DejaVu Sans has no ideographs
+    ui.Frame();
+    b.Prepare(&ui.scene());
+    ASSERT_EQ(text.VisibleGlyphs().size(), 1u);
+    EXPECT_EQ(text.VisibleGlyphs()[0].id, 0u);
+    EXPECT_EQ(Quads(b).size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/render/PngHeader.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
 #include "frontend/GlDevice.h"
 #include "tests/frontend/GlTestWindow.h"
 #include "tests/frontend/UiKitForDrawing.h"
@@ -32,7 +33,8 @@ protected:
         ui_ = std::make_unique<yw_test::UiScene>(kWidth, kHeight);
         engine::SceneObject& eye = ui_->scene().CreateObject("Eye");
         eye.SetTag(engine::Camera::kMainCameraTag);
-        eye.AddComponent<engine::Camera>().clear_color = kClear;
+        camera_ = &eye.AddComponent<engine::Camera>();
+        camera_->clear_color = kClear;
     }
     void TearDown() override {
         device_.reset();
@@ -52,6 +54,7 @@ protected:
 
     std::unique_ptr<frontend::GlDevice> device_;
     std::unique_ptr<yw_test::UiScene> ui_;
+    engine::Camera* camera_ = nullptr;
 };
 
 TEST_F(UiDrawTest, APanelShowsItsColourInsideItsRectangleOverTheCameraAndNotOutside) {
@@ -137,6 +140,33 @@ TEST_F(UiDrawTest, ButtonStatesShowTheirTintsAndASpriteItsTexels) {
     EXPECT_TRUE(RegionIs(104, 75, 2, texel(0, 0), kTolerance));
     EXPECT_TRUE(RegionIs(135, 44, 2, texel(3, 3), kTolerance));
     EXPECT_TRUE(RegionIs(135, 75, 2, texel(3, 0), kTolerance));
+}
+
+TEST_F(UiDrawTest, ACamerasCanvasIsDrawnAfterItsCameraClippedToItsRectangleAndOverlaysOverEverything) {
+    // The left camera covers x 0 … 80, the right one (drawn after it) x 80 … 160.
+    camera_->rect = {0, 0, 0.5f, 1};
+    engine::SceneObject& right_eye = ui_->scene().CreateObject("Right");
+    auto& right = right_eye.AddComponent<engine::Camera>();
+    right.rect = {0.5f, 0, 0.5f, 1};
+    right.depth = 1;
+    constexpr Color kRightClear{0.3f, 0.3f, 0.1f, 1};
+    right.clear_color = kRightClear;
+    // The fixture's canvas is drawn by the left camera; a band twice the camera's width is cut at
+    // its edge, and the right camera's clear cannot wipe it, nor the left camera's clear cover it.
+    ui_->canvas().SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+    ui_->canvas().render_camera = camera_;
+    ui_->Element("Band", ui_->canvas().object(), {0, 0}, {160, 20}, Color::Green());
+    engine::Canvas& overlay = ui_->MakeCanvas("Overlay", -10);  // an overlay: after every camera
+    ui_->Element("Over", overlay.object(), {0, -40}, {40, 20}, Color::Red());
+    FrameAndDraw();
+
+    EXPECT_TRUE(RegionIs(5, 60, 3, Rgb(Color::Green()), kTolerance));
+    EXPECT_TRUE(RegionIs(75, 60, 3, Rgb(Color::Green()), kTolerance));
+    EXPECT_TRUE(RegionIs(85, 60, 3, Rgb(kRightClear), kTolerance)) << "clipped to its camera";
+    EXPECT_TRUE(RegionIs(40, 90, 3, Rgb(kClear), kTolerance));
+    // The overlay stands over both cameras, across their border.
+    EXPECT_TRUE(RegionIs(75, 20, 3, Rgb(Color::Red()), kTolerance));
+    EXPECT_TRUE(RegionIs(85, 20, 3, Rgb(Color::Red()), kTolerance));
 }
 
 }  // namespace

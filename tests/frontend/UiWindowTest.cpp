@@ -7,8 +7,12 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "engine/render/Camera.h"
+#include "engine/ui/Text.h"
 #include "frontend/GlDevice.h"
 #include "frontend/Platform.h"
 #include "tests/frontend/GlTestWindow.h"
@@ -59,6 +63,32 @@ bool Near(std::array<int, 3> p, Color c) {
     return ::testing::AssertionSuccess();
 }
 
+// Pixels that differ from the clear colour outside `skip` (the panel): how many lie inside `label`
+// and how many outside it.
+std::pair<int, int> InkAround(const engine::Rect& label, const engine::Rect& skip, Color clear, int width,
+                              int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float cx = static_cast<float>(x) + 0.5f;
+            const float cy = static_cast<float>(y) + 0.5f;
+            if (cx > skip.x - 1 && cx < skip.x_max() + 1 && cy > skip.y - 1 && cy < skip.y_max() + 1)
+                continue;
+            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                             static_cast<std::size_t>(x)) *
+                                            4];
+            if (Near({p[0], p[1], p[2]}, clear)) continue;
+            const bool in = cx >= label.x && cx <= label.x_max() && cy >= label.y && cy <= label.y_max();
+            ++(in ? inside : outside);
+        }
+    return {inside, outside};
+}
+
 TEST(UiWindow, APanelIsDrawnInItsRectangleAndFollowsTheWindowWhenItIsMadeSmaller) {
 #ifdef YW_TEST_SANITIZED
     GTEST_SKIP() << "window tests run in the default build only";
@@ -87,6 +117,13 @@ TEST(UiWindow, APanelIsDrawnInItsRectangleAndFollowsTheWindowWhenItIsMadeSmaller
     auto& panel = *ui.Element("Panel", ui.canvas().object(), {60, 0}, {192, 96}, kPanel)
                        .GetComponent<engine::RectTransform>();
 
+    engine::SceneObject& label =
+        ui.Element("Label", ui.canvas().object(), {-140, 40}, {160, 90}, kPanel, false);
+    auto& text = label.AddComponent<engine::Text>();
+    text.SetText("Wrapped text, Ελληνικά, кириллица");
+    text.SetFontSize(18);
+    const auto& label_rect = label.GetComponent<engine::RectTransform>()->screen_rect();
+
     auto frame = [&] {
         (*platform)->PollEvents();
         ui.Frame();
@@ -98,6 +135,10 @@ TEST(UiWindow, APanelIsDrawnInItsRectangleAndFollowsTheWindowWhenItIsMadeSmaller
     EXPECT_FLOAT_EQ(panel.screen_rect().x, 240 + 60 - 96);
     EXPECT_TRUE(ColourExactlyIn(panel.screen_rect(), kPanel, 480, 320));
     EXPECT_TRUE(Near(PixelAt(10, 10), kClear));
+    ASSERT_GT(text.layout().Lines().size(), 1u);  // it wrapped in its box
+    auto [ink, stray] = InkAround(label_rect, panel.screen_rect(), kClear, 480, 320);
+    EXPECT_GT(ink, 200);
+    EXPECT_EQ(stray, 0);
 
     SDL_SetWindowSize((*platform)->window(), 240, 160);
     for (int i = 0; i < 100 && engine::Input::ScreenWidth() != 240; ++i) {
@@ -111,6 +152,10 @@ TEST(UiWindow, APanelIsDrawnInItsRectangleAndFollowsTheWindowWhenItIsMadeSmaller
     EXPECT_FLOAT_EQ(panel.screen_rect().x, 120 + 30 - 48);
     EXPECT_FLOAT_EQ(panel.screen_rect().width, 96);
     EXPECT_TRUE(ColourExactlyIn(panel.screen_rect(), kPanel, 240, 160));
+    EXPECT_FLOAT_EQ(label_rect.width, 80);
+    std::tie(ink, stray) = InkAround(label_rect, panel.screen_rect(), kClear, 240, 160);
+    EXPECT_GT(ink, 50);
+    EXPECT_EQ(stray, 0);
 }
 
 }  // namespace
