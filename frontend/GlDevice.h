@@ -188,6 +188,7 @@ private:
     int u_ui_screen_ = -1;
     int u_ui_fill_ = -1;
     int u_ui_texture_ = -1;
+    int u_ui_glyphs_ = -1;
     unsigned ui_vao_ = 0;
     unsigned ui_buffer_ = 0;
     std::size_t ui_capacity_ = 0;  // of the GL buffer, in vertices

@@ -14,26 +14,31 @@ constexpr const char* kUiVertexShader = R"(#version 330 core
 layout(location = 0) in vec2 position;   // pixels, origin bottom-left
 layout(location = 1) in vec2 uv;
 layout(location = 2) in vec4 color;
+layout(location = 3) in float fill_in;    // 0 colour, 1 texture, 2 glyph coverage
 uniform vec2 screen;                      // the drawable in pixels
 out vec2 texcoord;
 out vec4 tint;
+flat out int fill;
 void main() {
     gl_Position = vec4(position / screen * 2.0 - 1.0, 0.0, 1.0);
     texcoord = uv;
     tint = color;
+    fill = int(fill_in + 0.5);
 }
 )";
 
 constexpr const char* kUiFragmentShader = R"(#version 330 core
 in vec2 texcoord;
 in vec4 tint;
-uniform sampler2D picture;
-uniform int fill;                         // 0 colour, 1 texture, 2 glyph coverage
+flat in int fill;
+uniform sampler2D picture;                // unit 0: the run's texture
+uniform bool has_picture;                 // false: it could not be decoded, and shows its colour
+uniform sampler2D glyphs;                 // unit 1: the run's atlas page
 out vec4 fragment;
 void main() {
     vec4 c = tint;
-    if (fill == 1) c *= texture(picture, texcoord);
-    else if (fill == 2) c.a *= texture(picture, texcoord).r;
+    if (fill == 1 && has_picture) c *= texture(picture, texcoord);
+    else if (fill == 2) c.a *= texture(glyphs, texcoord).r;
     fragment = c;
 }
 )";
@@ -63,8 +68,9 @@ bool GlDevice::CreateUi(std::string& error) {
         return false;
     }
     u_ui_screen_ = glGetUniformLocation(ui_program_, "screen");
-    u_ui_fill_ = glGetUniformLocation(ui_program_, "fill");
+    u_ui_fill_ = glGetUniformLocation(ui_program_, "has_picture");
     u_ui_texture_ = glGetUniformLocation(ui_program_, "picture");
+    u_ui_glyphs_ = glGetUniformLocation(ui_program_, "glyphs");
     glGenVertexArrays(1, &ui_vao_);
     glBindVertexArray(ui_vao_);
     glGenBuffers(1, &ui_buffer_);
@@ -76,6 +82,9 @@ bool GlDevice::CreateUi(std::string& error) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, fill)));
     glBindVertexArray(0);
     return true;
 }
@@ -155,26 +164,25 @@ void GlDevice::DrawUi(const engine::Camera* camera) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUniform2f(u_ui_screen_, static_cast<float>(frame_width_), static_cast<float>(frame_height_));
     glUniform1i(u_ui_texture_, 0);
-    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(u_ui_glyphs_, 1);
     const auto runs = ui_.runs();
     for (const UiCanvasPart& part : ui_.parts()) {
         if (part.camera != camera) continue;
         for (std::uint32_t i = part.first_run; i < part.first_run + part.run_count; ++i) {
             const UiRun& run = runs[i];
-            int fill = 0;
-            if (run.fill == UiRun::Fill::Texture) {
-                const unsigned id = run.texture ? TextureOf(*run.texture) : 0;
-                fill = id ? 1 : 0;  // a picture that could not be decoded shows its colour
-            } else if (run.fill == UiRun::Fill::Glyphs) {
-                if (static_cast<std::size_t>(run.page) >= atlas_pages_.size()) continue;
+            if (run.page >= static_cast<int>(atlas_pages_.size())) continue;
+            glActiveTexture(GL_TEXTURE0);
+            const unsigned id = run.texture ? TextureOf(*run.texture) : 0;
+            glUniform1i(u_ui_fill_, id ? 1 : 0);
+            if (run.page >= 0) {
+                glActiveTexture(GL_TEXTURE1);
                 glBindTexture(GL_TEXTURE_2D, atlas_pages_[static_cast<std::size_t>(run.page)]);
-                fill = 2;
             }
-            glUniform1i(u_ui_fill_, fill);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
             ++stats_.ui_draw_calls;
         }
     }
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

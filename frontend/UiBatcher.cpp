@@ -42,21 +42,27 @@ void UiBatcher::Prepare(const engine::Scene* scene) {
 }
 
 void UiBatcher::Quad(const engine::Rect& r, float u0, float v0, float u1, float v1, const engine::Color& c,
-                     UiRun::Fill fill, const engine::Texture* texture, int page) {
-    UiRun* last = runs_.empty() ? nullptr : &runs_.back();
-    if (split_ || !last || last->fill != fill || last->texture != texture || last->page != page) {
-        runs_.push_back({fill, texture, page, static_cast<std::uint32_t>(vertices_.size()), 0});
+                     UiFill fill, const engine::Texture* texture, int page) {
+    UiRun* last = runs_.empty() || split_ ? nullptr : &runs_.back();
+    // A quad joins the last run unless that run has another texture or another page bound.
+    if (last && fill == UiFill::Texture && last->texture && last->texture != texture) last = nullptr;
+    if (last && fill == UiFill::Glyphs && last->page >= 0 && last->page != page) last = nullptr;
+    if (!last) {
+        runs_.push_back({nullptr, -1, static_cast<std::uint32_t>(vertices_.size()), 0});
         last = &runs_.back();
         split_ = false;
     }
+    if (fill == UiFill::Texture) last->texture = texture;
+    if (fill == UiFill::Glyphs) last->page = page;
+    const float f = static_cast<float>(fill);
     const float x0 = r.x;
     const float y0 = r.y;
     const float x1 = r.x + r.width;
     const float y1 = r.y + r.height;
-    const UiVertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a};
-    const UiVertex b{x1, y0, u1, v0, c.r, c.g, c.b, c.a};
-    const UiVertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a};
-    const UiVertex e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
+    const UiVertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, f};
+    const UiVertex b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, f};
+    const UiVertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, f};
+    const UiVertex e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, f};
     vertices_.push_back(a);
     vertices_.push_back(b);
     vertices_.push_back(d);
@@ -101,9 +107,9 @@ void UiBatcher::Walk(const engine::SceneObject& object, float alpha) {
                 // The sprite's rectangle counts rows from the image's top; v from its bottom.
                 Quad(r, static_cast<float>(s.x) / tw, 1.0f - static_cast<float>(s.y + s.height) / th,
                      static_cast<float>(s.x + s.width) / tw, 1.0f - static_cast<float>(s.y) / th, c,
-                     UiRun::Fill::Texture, texture, 0);
+                     UiFill::Texture, texture, 0);
             } else {
-                Quad(r, 0, 0, 1, 1, c, UiRun::Fill::Colour, nullptr, 0);
+                Quad(r, 0, 0, 1, 1, c, UiFill::Colour, nullptr, 0);
             }
             drew = true;
         }
@@ -123,8 +129,8 @@ void UiBatcher::Walk(const engine::SceneObject& object, float alpha) {
                                        static_cast<float>(e->width), static_cast<float>(e->height)};
                 constexpr float n = GlyphAtlas::kPageSize;
                 Quad(ink, static_cast<float>(e->x) / n, static_cast<float>(e->y + e->height) / n,
-                     static_cast<float>(e->x + e->width) / n, static_cast<float>(e->y) / n, c,
-                     UiRun::Fill::Glyphs, nullptr, e->page);
+                     static_cast<float>(e->x + e->width) / n, static_cast<float>(e->y) / n, c, UiFill::Glyphs,
+                     nullptr, e->page);
                 ++glyphs_;
             }
             drew = true;

@@ -37,22 +37,26 @@ class Texture;
 
 namespace frontend {
 
+/// How a quad is filled.
+enum class UiFill : std::uint8_t {
+    Colour,   // the vertex colour
+    Texture,  // the run's texture's texel × the vertex colour; v = 0 is the image's bottom row
+    Glyphs,   // the vertex colour, its alpha × the run's atlas page's coverage; v = 0 is the page's top row
+};
+
 struct UiVertex {
     float x, y;  // pixels, origin bottom-left
     float u, v;
     float r, g, b, a;
+    float fill;  // a UiFill
 };
 
-/// One run: `count` vertices from `first`, two triangles per quad, all filled alike.
+/// One run: `count` vertices from `first`, two triangles per quad, one draw call. Each quad says how
+/// it is filled, so plain quads, one texture's quads and one atlas page's glyphs share a run: a
+/// panel, its picture and its label need no draw call each.
 struct UiRun {
-    enum class Fill : std::uint8_t {
-        Colour,   // the vertex colour
-        Texture,  // the texture's texel × the vertex colour; v = 0 is the image's bottom row
-        Glyphs,   // the vertex colour, its alpha × the atlas page's coverage; v = 0 is the page's top row
-    };
-    Fill fill = Fill::Colour;
-    const engine::Texture* texture = nullptr;
-    int page = 0;
+    const engine::Texture* texture = nullptr;  // of its Texture quads; nullptr: none
+    int page = -1;                             // the atlas page of its glyphs; -1: none
     std::uint32_t first = 0;
     std::uint32_t count = 0;
 };
@@ -86,7 +90,7 @@ public:
 private:
     void Walk(const engine::SceneObject& object, float alpha);
     void Quad(const engine::Rect& r, float u0, float v0, float u1, float v1, const engine::Color& c,
-              UiRun::Fill fill, const engine::Texture* texture, int page);
+              UiFill fill, const engine::Texture* texture, int page);
 
     std::vector<UiVertex> vertices_;
     std::vector<UiRun> runs_;

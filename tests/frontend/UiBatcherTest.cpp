@@ -79,8 +79,10 @@ TEST(UiBatcher, WalksInChildOrderLeavingOutWhatIsOffOrNotUiAndMultipliesGroupAlp
     EXPECT_FLOAT_EQ(q[3].x, 200 - 100 - 15);
     // All plain colour: one run.
     ASSERT_EQ(b.runs().size(), 1u);
-    EXPECT_EQ(b.runs()[0].fill, UiRun::Fill::Colour);
+    EXPECT_EQ(b.runs()[0].texture, nullptr);
+    EXPECT_EQ(b.runs()[0].page, -1);
     EXPECT_EQ(b.runs()[0].count, 24u);
+    EXPECT_EQ(b.vertices()[0].fill, static_cast<float>(frontend::UiFill::Colour));
 
     // An element made after the last layout has none yet: it waits for the next.
     ui.Element("Late", root, {0, 0}, {5, 5}, Color::Green());
@@ -183,14 +185,50 @@ TEST(UiBatcher, ASpriteDrawsItsPartOfTheTextureUpright) {
     UiBatcher b;
     b.Prepare(&ui.scene());
     ASSERT_EQ(b.runs().size(), 1u);
-    EXPECT_EQ(b.runs()[0].fill, UiRun::Fill::Texture);
     EXPECT_EQ(b.runs()[0].texture, &texture);
     const auto v = b.vertices();
+    EXPECT_EQ(v[0].fill, static_cast<float>(frontend::UiFill::Texture));
     // Bottom-left and top-right corners: v counts from the image's bottom row.
     EXPECT_FLOAT_EQ(v[0].u, 2.0f / 8);
     EXPECT_FLOAT_EQ(v[0].v, 1 - 3.0f / 4);
     EXPECT_FLOAT_EQ(v[2].u, 6.0f / 8);
     EXPECT_FLOAT_EQ(v[2].v, 1 - 1.0f / 4);
+}
+
+TEST(UiBatcher, PlainQuadsJoinAnyRunAndAnotherTextureOrAnotherCanvasStartsANewOne) {
+    yw_test::UiScene ui(200, 200);
+    engine::PngHeader header;
+    header.width = 4;
+    header.height = 4;
+    engine::Texture first("first.png", header, 100);
+    engine::Texture second("second.png", header, 100);
+    engine::Sprite a;
+    a.texture = &first;
+    a.rect = {0, 0, 4, 4};
+    engine::Sprite b2;
+    b2.texture = &second;
+    b2.rect = {0, 0, 4, 4};
+    engine::SceneObject& root = ui.canvas().object();
+    ui.Element("Plain", root, {0, 0}, {10, 10}, Color::Red());
+    ui.Element("A", root, {0, 0}, {10, 10}, Color::White()).GetComponent<engine::Image>()->sprite = &a;
+    ui.Element("Plain2", root, {0, 0}, {10, 10}, Color::Red());
+    ui.Element("A2", root, {0, 0}, {10, 10}, Color::White()).GetComponent<engine::Image>()->sprite = &a;
+    ui.Element("B", root, {0, 0}, {10, 10}, Color::White()).GetComponent<engine::Image>()->sprite = &b2;
+    ui.Element("Plain3", root, {0, 0}, {10, 10}, Color::Red());
+    engine::Canvas& other = ui.MakeCanvas("Other", 1);
+    ui.Element("Plain4", other.object(), {0, 0}, {10, 10}, Color::Red());
+    ui.Frame();
+    UiBatcher b;
+    b.Prepare(&ui.scene());
+    ASSERT_EQ(b.runs().size(), 3u);
+    EXPECT_EQ(b.runs()[0].texture, &first);
+    EXPECT_EQ(b.runs()[0].count, 24u);
+    EXPECT_EQ(b.runs()[1].texture, &second);
+    EXPECT_EQ(b.runs()[1].count, 12u);
+    EXPECT_EQ(b.runs()[2].count, 6u);  // the other canvas's, which may be drawn apart
+    ASSERT_EQ(b.parts().size(), 2u);
+    EXPECT_EQ(b.parts()[1].first_run, 2u);
+    EXPECT_EQ(b.parts()[1].camera, nullptr);
 }
 
 TEST(UiBatcher, AResizedWindowReachesTheLayoutAndTheQuadsFollow) {
@@ -341,7 +379,8 @@ TEST(UiBatcher, ALabelDrawsItsVisibleGlyphsAtTheBoxCornerPlusPenAndBearingInItsC
     ASSERT_EQ(q.size(), 3u);
     EXPECT_EQ(b.glyphs(), 3);
     ASSERT_EQ(b.runs().size(), 1u);
-    EXPECT_EQ(b.runs()[0].fill, UiRun::Fill::Glyphs);
+    EXPECT_EQ(b.runs()[0].page, 0);
+    EXPECT_EQ(b.vertices()[0].fill, static_cast<float>(frontend::UiFill::Glyphs));
     const engine::Rect& r = o.GetComponent<engine::RectTransform>()->screen_rect();
     std::size_t k = 0;
     for (const engine::Glyph& g : glyphs) {
