@@ -35,7 +35,7 @@ void UiBatcher::Prepare(const engine::Scene* scene) {
         const auto first = static_cast<std::uint32_t>(runs_.size());
         split_ = true;  // no run reaches from one canvas into the next: they may be drawn apart
         const engine::SceneObject* above = canvas->object().parent();
-        Walk(canvas->object(), above ? engine::CanvasGroup::AlphaOf(*above) : 1.0f);
+        Walk(canvas->object(), above ? engine::CanvasGroup::AlphaOf(*above) : 1.0f, true);
         const auto count = static_cast<std::uint32_t>(runs_.size()) - first;
         if (count) parts_.push_back({canvas->camera(), first, count});
     }
@@ -78,11 +78,10 @@ engine::Color Times(engine::Color c, const engine::Color& tint, float alpha) {
 }
 }  // namespace
 
-void UiBatcher::Walk(const engine::SceneObject& object, float alpha) {
+void UiBatcher::Walk(const engine::SceneObject& object, float alpha, bool root) {
     if (!object.active_self()) return;
     const engine::RectTransform* rt = object.GetComponent<engine::RectTransform>();
-    // A canvas without a rect transform still lays out its children over the screen.
-    const bool root = object.GetComponent<engine::Canvas>() != nullptr;
+    // A root canvas without a rect transform still lays out its children over its rectangle.
     if (!rt && !root) return;
     if (const engine::CanvasGroup* group = object.GetComponent<engine::CanvasGroup>();
         group && group->enabled())
@@ -138,7 +137,7 @@ void UiBatcher::Walk(const engine::SceneObject& object, float alpha) {
         if (drew) ++elements_;
     }
     for (const auto& child : object.children())
-        Walk(*child, alpha);
+        Walk(*child, alpha, false);
 }
 
 }  // namespace frontend

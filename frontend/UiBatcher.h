@@ -88,7 +88,7 @@ public:
     int glyphs() const { return glyphs_; }
 
 private:
-    void Walk(const engine::SceneObject& object, float alpha);
+    void Walk(const engine::SceneObject& object, float alpha, bool root);
     void Quad(const engine::Rect& r, float u0, float v0, float u1, float v1, const engine::Color& c,
               UiFill fill, const engine::Texture* texture, int page);
 
