@@ -90,11 +90,13 @@ bool NamesFileAndPlace(std::string_view message) {
     return rest.substr(i).starts_with(binary ? ": " : ", column ");
 }
 
-LoadReport LoadBundle(std::string_view bundle, const fs::path& folder) {
+BundleIndex WriteBundle(std::string_view bundle, const fs::path& folder) {
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
-    std::vector<std::string> resources, textures;
+    BundleIndex index;
+    auto& resources = index.resources;
+    auto& textures = index.textures;
     for (const BundleFile& f : Unpack(bundle)) {
         const fs::path file = folder / f.path;
         fs::create_directories(file.parent_path(), ec);
@@ -113,7 +115,16 @@ LoadReport LoadBundle(std::string_view bundle, const fs::path& folder) {
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
+    return index;
+}
 
+LoadReport LoadBundle(std::string_view bundle, const fs::path& folder) {
+    return LoadFolder(folder, WriteBundle(bundle, folder));
+}
+
+LoadReport LoadFolder(const fs::path& folder, const BundleIndex& index) {
+    const auto& resources = index.resources;
+    const auto& textures = index.textures;
     LoadReport report;
     auto refused = [&](const std::string& what, const std::string& message) {
         report.outcomes.push_back(what + ": " + message);

@@ -36,6 +36,15 @@ struct LoadReport {
 /// texture as an asset. The component and asset types must be registered by the caller.
 LoadReport LoadBundle(std::string_view bundle, const std::filesystem::path& folder);
 
+/// The two halves of LoadBundle, for callers that rewrite a few files of a written bundle between
+/// loads: the resource files and textures that WriteBundle wrote, and the loading of them.
+struct BundleIndex {
+    std::vector<std::string> resources;  // resource paths without ".json"
+    std::vector<std::string> textures;   // resource paths of PNG files
+};
+BundleIndex WriteBundle(std::string_view bundle, const std::filesystem::path& folder);
+LoadReport LoadFolder(const std::filesystem::path& folder, const BundleIndex& index);
+
 /// Whether a refusal names the file and where in it: "<file>.json: /json/pointer: ...",
 /// "<file>.json: line L, column C: ..." or, for a binary file, "<file>.png: byte N: ...".
 bool NamesFileAndPlace(std::string_view message);
