@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -513,11 +514,12 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
     demo::RegisterDemoTypes();
     Yarnwick::RegisterNarrativeTypes();
     const std::string packed = Pack(YW_CONTENT_DIR);
-    const std::vector<BundleFile> shipped = Unpack(packed);
+    const std::size_t every_file = std::numeric_limits<std::size_t>::max();
+    const std::vector<BundleFile> shipped = Unpack(packed, every_file);
     ASSERT_GE(shipped.size(), 5u);
     const fs::path folder = fs::temp_directory_path() / ("yw-content-mutations-" + std::to_string(getpid()));
     // The content is written once; each mutant rewrites its own file, and the file is put back after.
-    const BundleIndex index = WriteBundle(packed, folder);
+    const BundleIndex index = WriteBundle(packed, folder, every_file);
     const char* kValues[] = {R"("x")", "1e39", "-1", "[]", "{}", "null"};
     int loads = 0, refused = 0;
     for (std::size_t f = 0; f < shipped.size(); ++f) {
