@@ -11,6 +11,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -234,6 +235,7 @@ Status ClickElement(const std::string& path) {
     const RectTransform* rt = o->GetComponent<RectTransform>();
     if (!rt) return MakeError("click: " + path + " is not a UI element");
     if (!rt->has_layout()) return MakeError("click: " + path + " has no layout yet");
+    if (!EventSystem::PresentIn(*scene)) return MakeError("click: the scene has no event system");
     Input::SetPointer(rt->screen_rect().center());
     Input::SetMouseButton(0, true);
     Input::SetMouseButton(0, false);

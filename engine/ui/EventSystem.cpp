@@ -146,13 +146,36 @@ std::vector<RectTransform*> EventSystem::Raycast(const Scene& scene, Vector2 scr
     return hits;
 }
 
+void EventSystem::OnEnable() {
+    systems_.Add(*this, slot_);
+}
+
+void EventSystem::OnDisable() {
+    systems_.Remove(slot_);
+}
+
+bool EventSystem::PresentIn(const Scene& scene) {
+    for (EventSystem* e : systems_)
+        if (e->scene() == &scene) return true;
+    return false;
+}
+
 bool EventSystem::IsPointerOverUI() {
     const Scene* s = ActiveScene();
-    return s && !Raycast(*s, Input::MousePosition()).empty();
+    return s && PresentIn(*s) && !Raycast(*s, Input::MousePosition()).empty();
 }
 
 void EventSystem::Dispatch(Scene& scene) {
     State& st = GetState();
+    if (!PresentIn(scene)) {
+        // The pointer reaches no element: whatever was hovered or held is let go.
+        if (Button* b = st.hovered.get()) b->hovered_ = false;
+        if (Button* b = st.pressed.get()) b->pressed_ = false;
+        st.hovered = nullptr;
+        st.pressed = nullptr;
+        st.hover_scene = nullptr;
+        return;
+    }
     const Vector2 pointer = Input::MousePosition();
     const bool down = Input::GetMouseButtonDown(0);
     const bool up = Input::GetMouseButtonUp(0);

@@ -18,6 +18,7 @@ void RegisterUiTypes() {
     RegisterRenderTypes();
     Runtime::SetUpdatePhase(&EventSystem::Dispatch);
     Runtime::SetLatePhase(Runtime::LatePhase::kUiLayout, &EventSystem::Layout);
+    RegisterComponent<EventSystem>("EventSystem");
     RegisterComponent<RectTransform>("RectTransform")
         .Property("anchor_min", &RectTransform::anchor_min, &RectTransform::SetAnchorMin)
         .Property("anchor_max", &RectTransform::anchor_max, &RectTransform::SetAnchorMax)

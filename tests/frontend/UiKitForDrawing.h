@@ -27,6 +27,7 @@ public:
         engine::Input::SetScreenSize(width, height);
         runtime_ = std::make_unique<engine::Runtime>();
         runtime_->SetScene(std::make_unique<engine::Scene>("Ui"));
+        runtime_->scene()->CreateObject("EventSystem").AddComponent<engine::EventSystem>();
         canvas_ = &MakeCanvas("Canvas");
     }
     ~UiScene() {

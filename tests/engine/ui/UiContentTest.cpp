@@ -19,6 +19,7 @@ constexpr const char* kScene = R"({
   "scene": "Menu",
   "objects": [
     { "name": "Flag" },
+    { "name": "EventSystem", "components": [ { "$type": "EventSystem" } ] },
     { "name": "Canvas",
       "components": [ { "$type": "RectTransform" },
                       { "$type": "Canvas", "reference_resolution": [640, 360], "match": 1, "sort_order": 2 } ],
@@ -101,10 +102,14 @@ TEST_F(UiContent, ClickOnAnElementThatCannotBeClickedStopsTheRunWithItsLine) {
          "script: line 2: click: /Canvas/Panel/Button has no layout yet"},
         {"at 0.05 click /Canvas/Nothing\n", "script: line 1: click: no object /Canvas/Nothing"},
         {"at 0.05 click /Flag\n", "script: line 1: click: /Flag is not a UI element"},
+        {"# the event system switched off\nat 0.05 click /Canvas/Panel/Button\n",
+         "script: line 2: click: the scene has no event system"},
     };
     for (const Case& k : cases) {
         HeadlessRunner run_;
         Open(run_);
+        if (std::string_view(k.script).find("switched off") != std::string_view::npos)
+            run_.scene()->Find("/EventSystem")->SetActive(false);
         auto script = InputScript::Parse(k.script, "script");
         ASSERT_TRUE(script) << script.message();
         run_.SetScript(std::move(script).value());
@@ -113,6 +118,34 @@ TEST_F(UiContent, ClickOnAnElementThatCannotBeClickedStopsTheRunWithItsLine) {
         EXPECT_EQ(run_.script_fault().message(), k.says);
         EXPECT_LT(run_.frames(), 6) << "the run stops at the fault";
     }
+}
+
+// Without an event system the pointer reaches no element: no hover, no click, not over the UI;
+// layout and the raycast query go on.
+TEST_F(UiContent, WithoutAnEventSystemThePointerReachesNoElement) {
+    HeadlessRunner run_;
+    Open(run_);
+    run_.scene()->Find("/EventSystem")->SetActive(false);
+    int clicks = 0;
+    Button& button = ButtonAt(run_, "/Canvas/Panel/Button");
+    auto c = button.onClick.Connect([&] { ++clicks; });
+    run_.StepFrames(2);
+    const Vector2 centre = button.object().GetComponent<RectTransform>()->screen_rect().center();
+    Input::SetPointer(centre);
+    Input::SetMouseButton(0, true);
+    Input::SetMouseButton(0, false);
+    run_.StepFrames(1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(button.hovered());
+    EXPECT_FALSE(EventSystem::IsPointerOverUI());
+    EXPECT_FALSE(EventSystem::Raycast(*run_.scene(), centre).empty());
+    // Switched on again, the same press and release clicks.
+    run_.scene()->Find("/EventSystem")->SetActive(true);
+    Input::SetMouseButton(0, true);
+    Input::SetMouseButton(0, false);
+    run_.StepFrames(1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(EventSystem::IsPointerOverUI());
 }
 
 }  // namespace

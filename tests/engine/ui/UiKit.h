@@ -25,6 +25,7 @@ protected:
         EventSystem::Reset();
         Input::SetScreenSize(1280, 720);
         runtime_.SetScene(std::make_unique<Scene>("Ui"));
+        scene().CreateObject("EventSystem").AddComponent<EventSystem>();
     }
     ~UiTest() override { Input::SetScreenSize(1280, 720); }
 
