@@ -6,11 +6,13 @@
 #include <string>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/content/ContentFiles.h"
 #include "engine/content/Resources.h"
 #include "engine/math/Bounds.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Runtime.h"
+#include "tests/engine/audio/SoundWriters.h"
 #include "tests/support/TempFolder.h"
 
 namespace engine {
@@ -37,8 +39,9 @@ protected:
     const std::filesystem::path root_ = temp_.path();
 };
 
-TEST_F(EngineOnlyContent, AFrameLoopAloneLoadsAnAudioClip) {
+TEST_F(EngineOnlyContent, AFrameLoopWithTheAudioTypesLoadsAnAudioClip) {
     Runtime runtime;
+    RegisterAudioTypes();
     Resources::SetRoot(root_ / "Resources");
     auto clip = Resources::LoadAsset("Sounds/coin");
     ASSERT_TRUE(clip) << clip.message();
@@ -58,6 +61,48 @@ TEST_F(EngineOnlyContent, ScenesReferToAudioClipsAndAuthorBounds) {
     EXPECT_EQ(box->clip->file, "Sounds/coin.wav");
     EXPECT_EQ(box->area.center.y, 2);
     EXPECT_EQ(box->area.extents.z, 6);
+}
+
+// The sound file is read when the clip is first asked for its sound, so a clip whose file is missing
+// or lying loads (a scene naming it still loads) and is refused then, with the file and the byte.
+TEST_F(EngineOnlyContent, AClipDecodesItsFileWhenFirstAskedAndKeepsTheRefusal) {
+    Runtime runtime;
+    RegisterAudioTypes();
+    Resources::SetRoot(root_ / "Resources");
+    audio_test::WriteFile(root_ / "Resources" / "Sounds" / "blip.wav", audio_test::Wav(16, 2, 32000, 8000));
+    auto lying = audio_test::Wav(16, 2, 32000, 8000);
+    lying[32] = lying[33] = 0;
+    audio_test::WriteFile(root_ / "Resources" / "Sounds" / "bad.wav", lying);
+    std::ofstream(root_ / "Resources" / "Sounds" / "blip.json")
+        << R"({"$type": "AudioClip", "file": "Sounds/blip.wav"})";
+    std::ofstream(root_ / "Resources" / "Sounds" / "bad.json")
+        << R"({"$type": "AudioClip", "file": "Sounds/bad.wav"})";
+
+    auto blip = Resources::LoadAsset("Sounds/blip");
+    ASSERT_TRUE(blip) << blip.message();
+    const auto* clip = dynamic_cast<AudioClip*>(*blip);
+    ASSERT_TRUE(clip->Load()) << clip->Load().message();
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->frequency(), 32000);
+    EXPECT_EQ(clip->samples(), 8000u);
+    EXPECT_FLOAT_EQ(clip->length(), 0.25f);
+
+    for (const char* path : {"Sounds/bad", "Sounds/coin"}) {
+        auto asset = Resources::LoadAsset(path);
+        ASSERT_TRUE(asset) << asset.message();
+        const auto* refused = dynamic_cast<AudioClip*>(*asset);
+        EXPECT_FALSE(refused->Load());
+        EXPECT_EQ(refused->pcm(), nullptr);
+        EXPECT_EQ(refused->length(), 0.0f);
+    }
+    auto bad_asset = Resources::LoadAsset("Sounds/bad");
+    const auto* bad = dynamic_cast<AudioClip*>(*bad_asset);
+    EXPECT_EQ(bad->Load().message(),
+              (root_ / "Resources" / "Sounds" / "bad.wav").string() + ": byte 32: block align 0");
+    auto coin_asset = Resources::LoadAsset("Sounds/coin");
+    const auto* coin = dynamic_cast<AudioClip*>(*coin_asset);
+    EXPECT_EQ(coin->Load().message(),
+              (root_ / "Resources" / "Sounds" / "coin.wav").string() + ": no such sound file");
 }
 
 }  // namespace
