@@ -4,7 +4,6 @@
 // AudioSource.h). The engine is headless: unless a front end sets a device of its own, a silent device
 // takes the calls and records them.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace engine {
@@ -34,7 +33,7 @@ public:
     struct Call {
         Kind kind;
         VoiceId voice = 0;
-        std::string clip;  // the clip's resource path, for Start
+        const AudioClip* clip = nullptr;  // for Start
         float volume = 0;
         bool loop = false;
         int priority = 0;
@@ -65,6 +64,8 @@ public:
     static void SetDevice(AudioDevice* device);
     /// The process's silent device (the default), for tests and traces that read what played.
     static SilentAudioDevice& Silent();
+    /// Counts the devices set, so that the audio phase knows a new one even at an old one's address.
+    static unsigned DeviceGeneration();
 };
 
 }  // namespace engine

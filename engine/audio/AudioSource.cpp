@@ -22,7 +22,7 @@ struct AudioPhase {
     };
     std::vector<Voice> voices;
     std::vector<Ref<AudioSource>> starting;
-    AudioDevice* fed = nullptr;
+    unsigned fed = 0;  // the device generation the voices belong to
     float sent_listener = -1;
 
     static AudioPhase& Get() {
@@ -33,9 +33,9 @@ struct AudioPhase {
 
     void Run() {
         AudioDevice& device = Audio::Device();
-        if (&device != fed) {
+        if (Audio::DeviceGeneration() != fed) {
             voices.clear();
-            fed = &device;
+            fed = Audio::DeviceGeneration();
             sent_listener = -1;
         }
         const double dt = Time::UnscaledFrameDuration();
