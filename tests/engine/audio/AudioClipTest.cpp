@@ -1,6 +1,7 @@
 // A program of the engine alone (no story package) reads the engine's own asset and value types.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Runtime.h"
 #include "tests/engine/audio/SoundWriters.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace engine {
@@ -103,6 +105,34 @@ TEST_F(EngineOnlyContent, AClipDecodesItsFileWhenFirstAskedAndKeepsTheRefusal) {
     const auto* coin = dynamic_cast<AudioClip*>(*coin_asset);
     EXPECT_EQ(coin->Load().message(),
               (root_ / "Resources" / "Sounds" / "coin.wav").string() + ": no such sound file");
+}
+
+// The game's own sounds are what scripts/make-sounds writes, and they decode as clips.
+TEST(ShippedSounds, AreTheScriptsOutputAndDecode) {
+    yw_test::TempFolder temp("yw-sounds");
+    const std::filesystem::path shipped = std::filesystem::path(YW_CONTENT_DIR) / "Resources" / "Sounds";
+    const std::string command = "python3 " + std::string(YW_SOURCE_DIR) + "/scripts/make-sounds " +
+                                temp.path().string() + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Runtime runtime;
+    RegisterAudioTypes();
+    Resources::SetRoot(std::filesystem::path(YW_CONTENT_DIR) / "Resources");
+    const struct {
+        const char* name;
+        float seconds;
+    } sounds[] = {{"blip", 0.08f}, {"chime", 0.72f}, {"loop", 10.0f}};
+    for (const auto& s : sounds) {
+        SCOPED_TRACE(s.name);
+        const std::string file = std::string(s.name) + ".wav";
+        EXPECT_EQ(yw_test::ReadFile(temp.path() / file), yw_test::ReadFile(shipped / file));
+        auto asset = Resources::LoadAsset(std::string("Sounds/") + s.name);
+        ASSERT_TRUE(asset) << asset.message();
+        const auto* clip = dynamic_cast<AudioClip*>(*asset);
+        ASSERT_TRUE(clip->Load()) << clip->Load().message();
+        EXPECT_EQ(clip->channels(), 1);
+        EXPECT_EQ(clip->frequency(), 22050);
+        EXPECT_NEAR(clip->length(), s.seconds, 1.0f / 22050);
+    }
 }
 
 }  // namespace

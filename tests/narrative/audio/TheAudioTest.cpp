@@ -264,5 +264,24 @@ TEST_F(AudioChannels, TheShippedTemplateCopiedIntoASceneBecomesTheInstance) {
     EXPECT_NE(run->scene()->Find("AudioManager/AudioChannel-quest"), nullptr);
 }
 
+TEST_F(AudioChannels, TheTraceWatchesWhatStartsAndStopsWithoutListening) {
+    LoadAudio();
+    std::vector<std::string> traced;
+    NarrativeTrace audio_trace([&](const std::string& line) { traced.push_back(line); });
+    audio_trace.AttachAudio(*audio);
+    EXPECT_FALSE(audio->onSoundStart.HasListeners());
+    EXPECT_FALSE(audio->onMusicStop.HasListeners());
+    audio->sfx_volume = 0.5f;
+    audio->PlaySFX("dialogue", &a, 0.8f, true);
+    audio->PlaySFX("dialogue", &b, 0.8f, false);  // dropped: no line
+    audio->PlayMusic("tune", &b, 0.4f, true);
+    audio->PlayMusic("tune", &b, 0.9f, true);  // already playing: no line
+    audio->StopMusic("tune");
+    audio->StopMusic("tune");  // stopped already: no line
+    EXPECT_THAT(traced, ::testing::ElementsAre("t=0.016 sound dialogue - 0.40", "t=0.016 music tune - 0.40",
+                                               "t=0.016 music-stop tune"));
+    EXPECT_TRUE(log.lines().empty());
+}
+
 }  // namespace
 }  // namespace Yarnwick::testing
