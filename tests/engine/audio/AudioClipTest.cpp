@@ -107,6 +107,39 @@ TEST_F(EngineOnlyContent, AClipDecodesItsFileWhenFirstAskedAndKeepsTheRefusal) {
               (root_ / "Resources" / "Sounds" / "coin.wav").string() + ": no such sound file");
 }
 
+// A clip plays only files of the resource folder: a path that climbs out, or a link that leads out,
+// is refused before anything is read.
+TEST_F(EngineOnlyContent, AClipsFileStaysInsideTheResourceFolder) {
+    Runtime runtime;
+    RegisterAudioTypes();
+    Resources::SetRoot(root_ / "Resources");
+    audio_test::WriteFile(root_ / "outside.wav", audio_test::Wav(16, 1, 8000, 80));
+    std::filesystem::create_symlink(root_ / "outside.wav", root_ / "Resources" / "Sounds" / "link.wav");
+    const struct {
+        const char* name;
+        const char* file;
+        std::string message;
+    } cases[] = {
+        {"up", "../outside.wav",
+         (root_ / "Resources" / "Sounds" / "up.json").string() +
+             ": /file: \"../outside.wav\" is not a path inside the resource folder"},
+        {"absolute", "/etc/passwd",
+         (root_ / "Resources" / "Sounds" / "absolute.json").string() +
+             ": /file: \"/etc/passwd\" is not a path inside the resource folder"},
+        {"link", "Sounds/link.wav",
+         (root_ / "Resources" / "Sounds" / "link.wav").string() + ": leads outside " +
+             (root_ / "Resources").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(root_ / "Resources" / "Sounds" / (std::string(c.name) + ".json"))
+            << R"({"$type": "AudioClip", "file": ")" << c.file << R"("})";
+        auto asset = Resources::LoadAsset(std::string("Sounds/") + c.name);
+        ASSERT_TRUE(asset) << asset.message();
+        EXPECT_EQ(dynamic_cast<AudioClip*>(*asset)->Load().message(), c.message);
+    }
+}
+
 // The game's own sounds are what scripts/make-sounds writes, and they decode as clips.
 TEST(ShippedSounds, AreTheScriptsOutputAndDecode) {
     yw_test::TempFolder temp("yw-sounds");
@@ -116,6 +149,7 @@ TEST(ShippedSounds, AreTheScriptsOutputAndDecode) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Runtime runtime;
     RegisterAudioTypes();
+    Resources::UnloadAllForTests();  // other tests of this program load clips of the same paths
     Resources::SetRoot(std::filesystem::path(YW_CONTENT_DIR) / "Resources");
     const struct {
         const char* name;
