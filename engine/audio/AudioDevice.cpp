@@ -4,21 +4,28 @@
 
 namespace engine {
 
+void SilentAudioDevice::Record(const Call& call) {
+    // Forgetting the older half at once keeps a call's cost constant on average.
+    if (calls_.size() >= 2 * kMaxCalls)
+        calls_.erase(calls_.begin(), calls_.begin() + static_cast<long>(kMaxCalls));
+    calls_.push_back(call);
+}
+
 VoiceId SilentAudioDevice::Start(const AudioClip& clip, float volume, bool loop, int priority) {
     const VoiceId id = next_++;
-    calls_.push_back({Kind::Start, id, &clip, volume, loop, priority});
+    Record({Kind::Start, id, &clip, volume, loop, priority});
     playing_.push_back(id);
     return id;
 }
 void SilentAudioDevice::Stop(VoiceId voice) {
-    calls_.push_back({Kind::Stop, voice, nullptr, 0, false, 0});
+    Record({Kind::Stop, voice, nullptr, 0, false, 0});
     std::erase(playing_, voice);
 }
 void SilentAudioDevice::SetVolume(VoiceId voice, float volume) {
-    calls_.push_back({Kind::Volume, voice, nullptr, volume, false, 0});
+    Record({Kind::Volume, voice, nullptr, volume, false, 0});
 }
 void SilentAudioDevice::SetListenerVolume(float volume) {
-    calls_.push_back({Kind::Listener, 0, nullptr, volume, false, 0});
+    Record({Kind::Listener, 0, nullptr, volume, false, 0});
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // lists, it starts and stops voices and passes volume changes for the players of the scene (see
 // AudioSource.h). The engine is headless: unless a front end sets a device of its own, a silent device
 // takes the calls and records them.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,8 @@ public:
     virtual void SetListenerVolume(float volume) = 0;
 };
 
-/// Plays nothing and remembers every call, in order.
+/// Plays nothing and remembers the calls, in order: the last kMaxCalls at least, so that the default
+/// device of a long headless run does not grow without end.
 class SilentAudioDevice : public AudioDevice {
 public:
     enum class Kind { Start, Stop, Volume, Listener };
@@ -44,12 +46,16 @@ public:
     void SetVolume(VoiceId voice, float volume) override;
     void SetListenerVolume(float volume) override;
 
+    static constexpr std::size_t kMaxCalls = 4096;
+
     const std::vector<Call>& calls() const { return calls_; }
     void Clear() { calls_.clear(); }
     /// Voices started and not stopped.
     std::size_t playing() const { return playing_.size(); }
 
 private:
+    void Record(const Call& call);
+
     std::vector<Call> calls_;
     std::vector<VoiceId> playing_;
     VoiceId next_ = 1;

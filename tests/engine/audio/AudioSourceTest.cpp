@@ -156,5 +156,17 @@ TEST_F(AudioPlayers, VolumesReachTheDeviceWhenTheyChangeAndPlayOnAwakePlays) {
     AudioListener::SetVolume(1);
 }
 
+TEST(SilentDevice, KeepsTheLastCallsAndNotEveryCallOfALongRun) {
+    SilentAudioDevice device;
+    AudioClip clip;
+    for (int i = 0; i < 100000; ++i)
+        device.Stop(device.Start(clip, 1, false, 128));
+    EXPECT_GE(device.calls().size(), SilentAudioDevice::kMaxCalls);
+    EXPECT_LE(device.calls().size(), 2 * SilentAudioDevice::kMaxCalls);
+    EXPECT_EQ(device.calls().back().kind, Kind::Stop);
+    EXPECT_EQ(device.calls().back().voice, 100000u);
+    EXPECT_EQ(device.playing(), 0u);
+}
+
 }  // namespace
 }  // namespace engine
