@@ -57,7 +57,8 @@ static int Run(int argc, char** argv) {
     app.add_option("--size", size_text, "window size in points, WxH (default 1280x720)");
     app.add_flag("--uncapped", uncapped, "no vsync and no frame cap");
     app.add_flag("--stats", stats,
-                 "at the end, print frames per second and the median CPU time of the device's preparation");
+                 "at the end, print frames per second and the median CPU time of the device's preparation, "
+                 "and what the sound device played");
     app.add_flag("--bare", bare, "draw nothing but the main camera's clear colour (to measure the loop)");
     CLI11_PARSE(app, argc, argv);
 
