@@ -127,6 +127,36 @@ TEST(WavChunks, UnknownChunksAreSkippedWithTheirPadByte) {
     EXPECT_EQ(pcm->frames(), 100u);
 }
 
+// The extensible fmt chunk (40 bytes) names its real format in its sub-format GUID, as 24-bit and
+// float files often are written.
+TEST(WavChunks, TheExtensibleFormatIsReadByItsSubFormat) {
+    for (const std::uint16_t sub : {std::uint16_t{1}, std::uint16_t{3}, std::uint16_t{2}}) {
+        SCOPED_TRACE(sub);
+        const Bytes plain = Wav(32, 2, 8000, 50, sub == 3 ? 3 : 1);
+        Bytes b(plain.begin(), plain.begin() + 20);
+        b = With32(b, 16, 40);
+        audio_test::Put16(b, 0xFFFE);
+        b.insert(b.end(), plain.begin() + 22, plain.begin() + 36);  // channels .. bits
+        audio_test::Put16(b, 22);                                   // the extension's size
+        audio_test::Put16(b, 32);                                   // valid bits
+        audio_test::Put32(b, 3);                                    // speakers: left and right
+        audio_test::Put16(b, sub);
+        for (int i = 0; i < 14; ++i)
+            b.push_back(0);  // the rest of the GUID
+        b.insert(b.end(), plain.begin() + 36, plain.end());
+        b = With32(b, 4, static_cast<std::uint32_t>(b.size() - 8));
+        auto pcm = DecodeWav(b);
+        if (sub == 2) {
+            ASSERT_FALSE(pcm);
+            EXPECT_THAT(pcm.message(), StartsWith("byte 20: format 2 is not played"));
+            continue;
+        }
+        ASSERT_TRUE(pcm) << pcm.message();
+        EXPECT_EQ(pcm->frames(), 50u);
+        EXPECT_NEAR(pcm->samples[2 * 10], 0.5 * std::sin(2 * M_PI * 440 * 10 / 8000), 1e-4);
+    }
+}
+
 TEST(OggVorbis, DecodesAnEncodedSine) {
     for (int channels : {1, 2}) {
         const Bytes ogg = audio_test::Ogg(channels, 22050, 0.5);
