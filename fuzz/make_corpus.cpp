@@ -1,10 +1,12 @@
 // Writes the seed corpus of the stream reader's fuzzer: small valid streams that together use every
 // record kind, primitive type and array shape; and, given a second folder, the content fuzzer's seed
-// of binary assets (textures.content: PNG files, their settings and sprites).
+// of binary assets (textures.content: PNG files, their settings and sprites; sounds.content: a good WAV
+// file and a lying one, their clips and a scene that plays one).
 //   nrbf_fuzz_corpus <folder> [<content folder>]
 #include <cstdio>
 #include <string>
 
+#include "tests/engine/content/SoundBundle.h"
 #include "tests/engine/content/TextureBundle.h"
 #include "tests/nrbf/ReferenceFile.h"
 
@@ -106,18 +108,24 @@ int main(int argc, char** argv) {
         std::fclose(out);
     }
     if (argc == 3) {
-        // A bundle's files are split at lines that start "== ": no PNG of it may hold one by chance.
-        for (const auto& [name, bytes] : content_test::TexturesFiles()) {
-            if (bytes.starts_with("== ") || bytes.find("\n== ") != std::string::npos) {
-                std::fprintf(stderr, "%s would be split in the bundle\n", name.c_str());
-                return 1;
+        // A bundle's files are split at lines that start "== ": no binary file of it may hold one by chance.
+        for (const auto& files : {content_test::TexturesFiles(), content_test::SoundsFiles()}) {
+            for (const auto& [name, bytes] : files) {
+                if (bytes.starts_with("== ") || bytes.find("\n== ") != std::string::npos) {
+                    std::fprintf(stderr, "%s would be split in the bundle\n", name.c_str());
+                    return 1;
+                }
             }
         }
-        const std::string bundle = content_test::TexturesBundle();
-        const std::string path = std::string(argv[2]) + "/textures.content";
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out || std::fwrite(bundle.data(), 1, bundle.size(), out) != bundle.size()) return 1;
-        std::fclose(out);
+        const std::pair<const char*, std::string> bundles[] = {
+            {"textures.content", content_test::TexturesBundle()},
+            {"sounds.content", content_test::SoundsBundle()}};
+        for (const auto& [name, bundle] : bundles) {
+            const std::string path = std::string(argv[2]) + "/" + name;
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            if (!out || std::fwrite(bundle.data(), 1, bundle.size(), out) != bundle.size()) return 1;
+            std::fclose(out);
+        }
     }
     return 0;
 }

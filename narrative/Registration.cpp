@@ -1,7 +1,9 @@
 #include "narrative/Registration.h"
 
+#include "engine/audio/AudioTypes.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Runtime.h"
+#include "narrative/audio/TheAudio.h"
 #include "narrative/conditions/NarrativeCondition.h"
 #include "narrative/definitions/ActorData.h"
 #include "narrative/definitions/QuestAutoData.h"
@@ -24,6 +26,12 @@ void RegisterNarrativeTypes() {
     using engine::RegisterComponent;
     using engine::RegisterEnum;
     engine::RegisterEngineTypes();
+    engine::RegisterAudioTypes();
+    RegisterComponent<TheAudio>("TheAudio")
+        .Field("master_volume", &TheAudio::master_volume)
+        .Field("sfx_volume", &TheAudio::sfx_volume)
+        .Field("music_volume", &TheAudio::music_volume)
+        .Method("RefreshVolume", &TheAudio::RefreshVolume);
 
     RegisterEnum<NarrativeEventType>("NarrativeEventType",
                                      {{"Manual", NarrativeEventType::Manual},

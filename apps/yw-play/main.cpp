@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "apps/yw-run/Session.h"
+#include "engine/audio/AudioDevice.h"
+#include "frontend/MixerDevice.h"
 #include "frontend/Platform.h"
 #include "frontend/RenderDevices.h"
 #include "frontend/WindowLoop.h"
@@ -55,7 +57,8 @@ static int Run(int argc, char** argv) {
     app.add_option("--size", size_text, "window size in points, WxH (default 1280x720)");
     app.add_flag("--uncapped", uncapped, "no vsync and no frame cap");
     app.add_flag("--stats", stats,
-                 "at the end, print frames per second and the median CPU time of the device's preparation");
+                 "at the end, print frames per second and the median CPU time of the device's preparation, "
+                 "and what the sound device played");
     app.add_flag("--bare", bare, "draw nothing but the main camera's clear colour (to measure the loop)");
     CLI11_PARSE(app, argc, argv);
 
@@ -72,6 +75,20 @@ static int Run(int argc, char** argv) {
     auto platform = frontend::Platform::Open(window);
     if (!platform)
         std::fprintf(stderr, "yw-play: %s: playing headless instead\n", platform.error().message.c_str());
+    // Sound only with the window: a headless run stays as silent, and as quiet on stderr, as yw-run.
+    std::unique_ptr<frontend::MixerDevice> sound;
+    if (platform) {
+        auto mixer = frontend::MixerDevice::Open();
+        if (mixer) {
+            sound = std::move(*mixer);
+            engine::Audio::SetDevice(sound.get());
+        } else {
+            std::fprintf(stderr, "yw-play: %s: playing silent\n", mixer.message().c_str());
+        }
+    }
+    struct Unset {
+        ~Unset() { engine::Audio::SetDevice(nullptr); }
+    } unset;
     if (const std::optional<int> code = session.Start(options, app)) return *code;
 
     if (!platform) {
@@ -103,6 +120,12 @@ static int Run(int argc, char** argv) {
     }
     loop.PresentLast();
     if (stats) PrintStats(loop, **platform);
+    if (stats && sound)
+        std::fprintf(
+            stderr, "yw-play: sound at %d Hz, %d channels: %llu voices started, %llu stolen, %llu dropped\n",
+            sound->frequency(), sound->output_channels(), static_cast<unsigned long long>(sound->started()),
+            static_cast<unsigned long long>(sound->stolen()),
+            static_cast<unsigned long long>(sound->dropped()));
     const int finished = session.Finish();
     return code != 0 ? code : finished;
 }

@@ -13,6 +13,7 @@
 #include "engine/storage/DataFolder.h"
 #include "engine/text/Locale.h"
 #include "narrative/Registration.h"
+#include "narrative/audio/TheAudio.h"
 #include "narrative/flow/NarrativeManager.h"
 #include "narrative/flow/NarrativeRandom.h"
 #include "narrative/flow/NarrativeTypes.h"
@@ -49,7 +50,9 @@ void PlayOptions::AddTo(CLI::App& app) {
     app.add_option("--data-dir", data_dir, "persistent data folder (settings, saves)");
     app.add_option("--locale", locale,
                    "locale of texts and numbers, e.g. de-DE (default: from LC_ALL, LC_MESSAGES, LANG)");
-    app.add_flag("--trace", trace, "print a line for every callback of the narrative manager");
+    app.add_flag(
+        "--trace", trace,
+        "print a line for every callback of the narrative manager and every sound its audio channels play");
     app.add_option("--seed", seed_text, "seed of the story's random draws (default: a random seed)");
     app.add_option("--save", save_name, "save the story record under this name when the run ends");
     app.set_version_flag("--version", std::string(engine::build::kVersion));
@@ -97,6 +100,8 @@ std::optional<int> PlaySession::Start(const PlayOptions& options, const CLI::App
     attached_ = run_.runtime().onSceneLoaded.Connect([this](engine::Scene&) {
         if (options_.trace)
             if (Yarnwick::NarrativeManager* m = Yarnwick::NarrativeManager::Get()) tracer_->Attach(*m);
+        if (options_.trace)
+            if (Yarnwick::TheAudio* a = Yarnwick::TheAudio::Get()) tracer_->AttachAudio(*a);
     });
     run_.frame_duration = options_.frame_time;
     if (engine::Status st = run_.OpenContent(options_.content); !st) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/audio/AudioTypes.h"
 #include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
 #include "engine/physics/PhysicsTypes.h"
@@ -26,6 +27,7 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
     RegisterCameraTypes();
     RegisterTextureTypes();
     RegisterUiTypes();
+    RegisterAudioTypes();
     FileReader reader(origin);
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -158,6 +160,7 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
     RegisterCameraTypes();
     RegisterTextureTypes();
     RegisterUiTypes();
+    RegisterAudioTypes();
     auto lib = std::unique_ptr<ContentLibrary>(new ContentLibrary());
     lib->root_ = root;
     const std::filesystem::path build = root / "build.json";

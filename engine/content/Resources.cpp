@@ -195,6 +195,7 @@ void Resources::SetRoot(std::filesystem::path root) {
     std::filesystem::path folder = root;
     if (!folder.has_filename()) folder = folder.parent_path();  // "Content/Resources/"
     Asset::content_folder_ = folder.parent_path();
+    Asset::resource_folder_ = root;
     C().root = std::move(root);
 }
 const std::filesystem::path& Resources::Root() {

@@ -31,6 +31,9 @@ public:
     /// The content folder of the process (the folder that holds the resource folder), where an
     /// asset finds a file it names beside its JSON (a font file). Set with the resource root.
     static const std::filesystem::path& ContentFolder() { return content_folder_; }
+    /// The resource folder of the process, where an asset finds a file it names by a resource path (a
+    /// sound file). Set with the resource root.
+    static const std::filesystem::path& ResourceFolder() { return resource_folder_; }
 
 private:
     friend class Resources;
@@ -38,6 +41,7 @@ private:
     std::string path_;
     const TypeInfo* type_ = nullptr;
     static inline std::filesystem::path content_folder_;
+    static inline std::filesystem::path resource_folder_;
 };
 
 }  // namespace engine

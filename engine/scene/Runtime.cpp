@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/math/Bounds.h"
@@ -25,7 +24,6 @@ void RegisterEngineTypes() {
                              });
     // The engine's own data and value types, so that a program without the story package reads them.
     RegisterStruct<Bounds>("Bounds").Field("center", &Bounds::center).Field("extents", &Bounds::extents);
-    RegisterAsset<AudioClip>("AudioClip").Field("file", &AudioClip::file);
     // What a binding can do to an object itself: switch it on or off, destroy it (at the end of the
     // frame, as every destroy).
     RegisterSceneObject()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/Time.h"
+#include "narrative/audio/TheAudio.h"
 #include "narrative/definitions/ActorData.h"
 #include "narrative/definitions/QuestAutoData.h"
 #include "narrative/dialogue/DialogueChoice.h"
@@ -368,18 +369,23 @@ int NarrativeManager::GetQuestProgress(const QuestData* quest, const std::string
     return quest && data ? data->GetQuestProgress(quest->quest_id, progress) : 0;
 }
 
-// The sound is handed to the audio channel manager once the scene has one; until then only the
-// callbacks carry it.
+// The callbacks first, so that a game with its own sound (use_custom_audio) hears everything; then the
+// scene's audio channel manager, when it has one.
 void NarrativeManager::PlaySFX(const std::string& channel, engine::AudioClip* clip, float vol) {
     onPlaySFX.Invoke(channel, clip, vol);
+    if (TheAudio* audio = use_custom_audio ? nullptr : TheAudio::Get())
+        audio->PlaySFX(channel, clip, vol, true);
 }
 
 void NarrativeManager::PlayMusic(const std::string& channel, engine::AudioClip* clip, float vol) {
     onPlayMusic.Invoke(channel, clip, vol);
+    if (TheAudio* audio = use_custom_audio ? nullptr : TheAudio::Get())
+        audio->PlayMusic(channel, clip, vol, true);
 }
 
 void NarrativeManager::StopMusic(const std::string& channel) {
     onStopMusic.Invoke(channel);
+    if (TheAudio* audio = use_custom_audio ? nullptr : TheAudio::Get()) audio->StopMusic(channel);
 }
 
 void NarrativeManager::RollRandomValue(const std::string& id, int min, int max) {

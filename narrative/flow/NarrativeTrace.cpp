@@ -4,6 +4,7 @@
 
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Time.h"
+#include "narrative/audio/TheAudio.h"
 #include "narrative/definitions/ActorData.h"
 #include "narrative/definitions/QuestData.h"
 #include "narrative/dialogue/DialogueMessage.h"
@@ -40,6 +41,12 @@ std::string Message(const DialogueMessage* m) {
 std::string QuestId(const QuestData* q) {
     return q ? q->quest_id : "-";
 }
+
+std::string Sound(const std::string& channel, const engine::AudioClip* clip, float volume) {
+    char v[32];
+    std::snprintf(v, sizeof v, " %.2f", static_cast<double>(volume));
+    return channel + " " + (clip && !clip->path().empty() ? clip->path() : "-") + v;
+}
 }  // namespace
 
 void NarrativeTrace::Write(const std::string& text) const {
@@ -65,6 +72,16 @@ void NarrativeTrace::Attach(NarrativeManager& m) {
     m.onQuestCancel.AddObserver(m, [this](QuestData* q) { Write("onQuestCancel " + QuestId(q)); });
     m.onChoiceSelected.AddObserver(
         m, [this](NarrativeEventLine*, int index) { Write("onChoiceSelected " + std::to_string(index)); });
+}
+
+void NarrativeTrace::AttachAudio(TheAudio& a) {
+    a.onSoundStart.AddObserver(a, [this](const std::string& channel, engine::AudioClip* clip, float volume) {
+        Write("sound " + Sound(channel, clip, volume));
+    });
+    a.onMusicStart.AddObserver(a, [this](const std::string& channel, engine::AudioClip* clip, float volume) {
+        Write("music " + Sound(channel, clip, volume));
+    });
+    a.onMusicStop.AddObserver(a, [this](const std::string& channel) { Write("music-stop " + channel); });
 }
 
 }  // namespace Yarnwick

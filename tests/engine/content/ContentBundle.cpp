@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/content/ContentFiles.h"
 #include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
@@ -77,8 +78,15 @@ bool NamesFileAndPlace(std::string_view message) {
     if (file.find(' ') != std::string_view::npos) return false;
     const std::string_view rest = message.substr(file_end + 2);
     if (rest.starts_with("cannot be read")) return true;  // a file that is not there has no place
+    // A sound file is refused as a whole when it is missing, not a file, not of a kind played or too big.
+    for (std::string_view whole : {"no such sound file", "not a file", "not a .wav or .ogg file",
+                                   "could not be read", "leads outside "})
+        if (rest.starts_with(whole)) return true;
+    if (rest.find(" bytes, more than the ") != std::string_view::npos &&
+        rest.ends_with(" a sound file may have"))
+        return true;
     // "line L, column C" for JSON, "byte N" for a binary file.
-    const bool binary = file.ends_with(".png");
+    const bool binary = file.ends_with(".png") || file.ends_with(".wav") || file.ends_with(".ogg");
     if (!binary && !file.ends_with(".json")) return false;
     if (!binary && rest.starts_with("/")) return true;
     const std::string_view number_starts = binary ? "byte " : "line ";
@@ -165,6 +173,13 @@ LoadReport LoadFolder(const fs::path& folder, const BundleIndex& index) {
             report.outcomes.push_back("asset " + path + ": ok");
         else
             refused("asset " + path, a.message());
+        // A clip reads its sound file when first played: decode it now, as a scene playing it would.
+        if (const auto* clip = a ? dynamic_cast<const engine::AudioClip*>(*a) : nullptr) {
+            if (const engine::Status& st = clip->Load(); st)
+                report.outcomes.push_back("sound " + path + ": ok");
+            else
+                refused("sound " + path, st.message());
+        }
     }
     for (const std::string& path : textures) {
         auto a = engine::Resources::LoadAsset(path);
