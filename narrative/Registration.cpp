@@ -1,7 +1,11 @@
 #include "narrative/Registration.h"
 
+#include "engine/audio/AudioClip.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Runtime.h"
+#include "engine/ui/UiTypes.h"
 #include "narrative/conditions/NarrativeCondition.h"
 #include "narrative/definitions/ActorData.h"
 #include "narrative/definitions/QuestAutoData.h"
@@ -24,6 +28,10 @@ void RegisterNarrativeTypes() {
     using engine::RegisterComponent;
     using engine::RegisterEnum;
     engine::RegisterEngineTypes();
+    // Definitions name sprites and the panels are UI, so an actor or quest read on its own (before
+    // any scene was built) must know those types as well.
+    engine::RegisterRenderTypes();
+    engine::RegisterUiTypes();
 
     RegisterEnum<NarrativeEventType>("NarrativeEventType",
                                      {{"Manual", NarrativeEventType::Manual},
@@ -46,12 +54,14 @@ void RegisterNarrativeTypes() {
         .Field("show_bubble", &ActorData::show_bubble)
         .Field("bubble_offset", &ActorData::bubble_offset)
         .Field("bubble_size", &ActorData::bubble_size)
+        .Field("portrait", &ActorData::portrait)
         .Field("load_dialogue", &ActorData::load_dialogue);
     RegisterAsset<QuestData>("QuestData")
         .Field("quest_id", &QuestData::quest_id)
         .Field("title", &QuestData::title)
         .Field("desc", &QuestData::desc)
         .Field("sort_order", &QuestData::sort_order)
+        .Field("icon", &QuestData::icon)
         .Method("Start", &QuestData::Start)
         .Method("Complete", &QuestData::Complete)
         .Method("Fail", &QuestData::Fail)
@@ -108,6 +118,7 @@ void RegisterNarrativeTypes() {
         .Field("actor", &DialogueMessage::actor)
         .Field("text", &DialogueMessage::text)
         .Field("anim", &DialogueMessage::anim)
+        .Field("audio_clip", &DialogueMessage::audio_clip)
         .Field("duration", &DialogueMessage::duration)
         .Field("pause", &DialogueMessage::pause)
         .Field("onStart", &DialogueMessage::onStart)
