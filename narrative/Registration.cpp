@@ -17,6 +17,8 @@
 #include "narrative/flow/NarrativeGroup.h"
 #include "narrative/flow/NarrativeManager.h"
 #include "narrative/ui/NarrativeControls.h"
+#include "narrative/ui/TheUI.h"
+#include "narrative/ui/UIPanel.h"
 #include "narrative/world/Actor.h"
 #include "narrative/world/Region.h"
 #include "narrative/world/SceneNav.h"
@@ -140,6 +142,16 @@ void RegisterNarrativeTypes() {
         .Field("mouse_controls", &NarrativeControls::mouse_controls)
         .Field("keyboard_controls", &NarrativeControls::keyboard_controls)
         .Field("gamepad_linked", &NarrativeControls::gamepad_linked);
+    RegisterComponent<UIPanel>("UIPanel")
+        .Field("display_speed", &UIPanel::display_speed)
+        .Field("onShow", &UIPanel::onShow)
+        .Field("onHide", &UIPanel::onHide)
+        .Method("Show", &UIPanel::Show)
+        .Method("Hide", &UIPanel::Hide)
+        .Method("Toggle", &UIPanel::Toggle)
+        .Method("SetVisible", &UIPanel::SetVisible)
+        .Method("AfterHide", &UIPanel::AfterHide);
+    RegisterComponent<TheUI>("TheUI");
     RegisterComponent<Region>("Region")
         .Field("region_id", &Region::region_id)
         .Field("player_only", &Region::player_only)
