@@ -16,6 +16,8 @@
 #include "narrative/flow/NarrativeEvent.h"
 #include "narrative/flow/NarrativeGroup.h"
 #include "narrative/flow/NarrativeManager.h"
+#include "narrative/ui/DialogueChoiceButton.h"
+#include "narrative/ui/DialoguePanel.h"
 #include "narrative/ui/NarrativeControls.h"
 #include "narrative/ui/TheUI.h"
 #include "narrative/ui/UIPanel.h"
@@ -152,6 +154,25 @@ void RegisterNarrativeTypes() {
         .Method("SetVisible", &UIPanel::SetVisible)
         .Method("AfterHide", &UIPanel::AfterHide);
     RegisterComponent<TheUI>("TheUI");
+    RegisterComponent<DialoguePanel, UIPanel>("DialoguePanel")
+        .Field("type", &DialoguePanel::type)
+        .Field("portrait", &DialoguePanel::portrait)
+        .Field("title_box", &DialoguePanel::title_box)
+        .Field("title", &DialoguePanel::title)
+        .Field("text", &DialoguePanel::text)
+        .Field("arrow", &DialoguePanel::arrow)
+        .Field("type_fx", &DialoguePanel::type_fx)
+        .Field("type_fx_speed", &DialoguePanel::type_fx_speed)
+        .Field("choices", &DialoguePanel::choices)
+        .Method("OnClickChoice", &DialoguePanel::OnClickChoice)
+        .Method("OnClickSkip", &DialoguePanel::OnClickSkip)
+        .Method("OnPressCancel", &DialoguePanel::OnPressCancel)
+        .Method("SkipTextAnim", &DialoguePanel::SkipTextAnim);
+    RegisterComponent<DialogueChoiceButton>("DialogueChoiceButton")
+        .Field("text", &DialogueChoiceButton::text)
+        .Field("highlight", &DialogueChoiceButton::highlight)
+        .Field("index", &DialogueChoiceButton::index)
+        .Method("OnClick", &DialogueChoiceButton::OnClick);
     RegisterComponent<Region>("Region")
         .Field("region_id", &Region::region_id)
         .Field("player_only", &Region::player_only)
