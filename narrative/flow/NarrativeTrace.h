@@ -17,9 +17,10 @@ public:
 
     /// Starts tracing `manager`'s callbacks (for as long as the manager lives).
     void Attach(NarrativeManager& manager);
+    /// Writes one line stamped with the game time (for the traces of other parts of the story).
+    void Write(const std::string& text) const;
 
 private:
-    void Write(const std::string& text) const;
     Sink sink_;
 };
 

@@ -110,7 +110,9 @@ TEST_F(PanelTest, ASpeedBelowAHundredthMakesEveryShowAndHideInstant) {
         EXPECT_FLOAT_EQ(panel->GetAlpha(), c.alpha_after_show);
         run->Step();
         panel->Hide(false);
-        if (c.alpha_after_show == 1) EXPECT_EQ(panel->GetAlpha(), 0);
+        if (c.alpha_after_show == 1) {
+            EXPECT_EQ(panel->GetAlpha(), 0);
+        }
         EXPECT_TRUE(On());
         run->Step();
         EXPECT_FALSE(On());
