@@ -518,6 +518,7 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
     const char* kValues[] = {R"("x")", "1e39", "-1", "[]", "{}", "null"};
     int loads = 0, refused = 0;
     for (std::size_t f = 0; f < shipped.size(); ++f) {
+        if (shipped[f].path.ends_with(".png")) continue;  // pictures have no values to mutate
         const nlohmann::json original = nlohmann::json::parse(shipped[f].text);
         const nlohmann::json flat = original.flatten();
         std::vector<std::pair<std::string, nlohmann::json>> mutants;
