@@ -16,6 +16,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/StepMotion.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Runtime.h"
 
 namespace frontend {
 
@@ -67,7 +68,9 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum kind, const char* source, std::string& error) {
+}  // namespace
+
+unsigned GlDevice::CompileShader(unsigned kind, const char* source, std::string& error) {
     const GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -82,6 +85,8 @@ unsigned Compile(GLenum kind, const char* source, std::string& error) {
     }
     return shader;
 }
+
+namespace {
 
 constexpr GLenum kFrontFace = GL_CCW;
 
@@ -129,9 +134,9 @@ engine::Expected<std::unique_ptr<GlDevice>> GlDevice::Create() {
         return engine::MakeError("OpenGL 3.3 is needed, the context has " + std::to_string(major) + "." +
                                  std::to_string(minor));
     std::string error;
-    const unsigned vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
+    const unsigned vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, error);
     if (!vs) return engine::MakeError(error);
-    const unsigned fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+    const unsigned fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, error);
     if (!fs) {
         glDeleteShader(vs);
         return engine::MakeError(error);
@@ -159,6 +164,7 @@ engine::Expected<std::unique_ptr<GlDevice>> GlDevice::Create() {
     device->u_ambient_ = glGetUniformLocation(p, "ambient");
     device->u_texture_ = glGetUniformLocation(p, "albedo");
     glGenBuffers(1, &device->instance_buffer_);
+    if (!device->CreateUi(error)) return engine::MakeError(error);
     for (const auto type :
          {engine::PrimitiveType::Sphere, engine::PrimitiveType::Capsule, engine::PrimitiveType::Cylinder}) {
         device->coarse_[static_cast<int>(type)][0] = CoarseMesh(type, {12, 4});
@@ -181,6 +187,11 @@ GlDevice::~GlDevice() {
     for (auto& [texture, t] : textures_)
         if (t.id) glDeleteTextures(1, &t.id);
     if (instance_buffer_) glDeleteBuffers(1, &instance_buffer_);
+    if (!atlas_pages_.empty())
+        glDeleteTextures(static_cast<GLsizei>(atlas_pages_.size()), atlas_pages_.data());
+    if (ui_buffer_) glDeleteBuffers(1, &ui_buffer_);
+    if (ui_vao_) glDeleteVertexArrays(1, &ui_vao_);
+    if (ui_program_) glDeleteProgram(ui_program_);
     if (program_) glDeleteProgram(program_);
 }
 
@@ -280,9 +291,19 @@ void GlDevice::DrawFrame(int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    frame_width_ = width;
+    frame_height_ = height;
+    // The UI first, on the CPU: a camera's canvases are drawn with it.
+    const auto start = std::chrono::steady_clock::now();
+    ui_.Prepare(engine::ActiveScene());
+    stats_.prepare += std::chrono::steady_clock::now() - start;
+    stats_.ui_draw_calls = 0;
+    stats_.ui_quads = static_cast<int>(ui_.vertices().size() / 6);
+    ui_uploaded_ = false;
     engine::Camera::all_cameras(cameras_);
     for (const engine::Camera* camera : cameras_)
         DrawCamera(*camera);
+    DrawUi(nullptr);
     in_frame_ = false;
 }
 
@@ -308,6 +329,7 @@ void GlDevice::DrawCamera(const engine::Camera& camera) {
     in_frame_ = true;  // the camera's list adds to the frame's preparation time
     Draw(engine::DrawLists::Of(camera), engine::DrawLists::ViewOf(camera));
     in_frame_ = whole_frame;
+    if (whole_frame) DrawUi(&camera);  // still clipped to the camera's rectangle
     glDisable(GL_SCISSOR_TEST);
 }
 

@@ -15,6 +15,12 @@
 // What the device keeps: one vertex and index buffer per mesh (uploaded the first time it draws the
 // mesh), one GL texture per texture asset (decoded from its PNG file the first time it draws it;
 // assets live for the whole process, so the pointer is the key). A steady frame allocates nothing.
+//
+// The UI of the active scene (see UiBatcher): each root canvas in drawing order, in screen pixels
+// through an orthographic projection, blended, with no depth test; a camera's canvas right after
+// that camera's draw list and clipped to its rectangle, the overlays after every camera. Images with sprites
+// share the 3D drawing's textures; glyphs come from the atlas, one single-channel GL texture per page,
+// updated in the rows and columns that changed.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -27,9 +33,11 @@
 #include "engine/math/Vector3.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderDevice.h"
+#include "frontend/UiBatcher.h"
 
 namespace engine {
 class Camera;
+class Scene;
 class Material;
 class Mesh;
 class Sprite;
@@ -64,6 +72,8 @@ public:
     /// Draws every camera of engine::Camera::all_cameras(), lowest depth first, into the drawable
     /// of `width` × `height` pixels (the engine's screen size; Input::ScreenWidth/Height).
     void DrawFrame(int width, int height);
+    /// The UI's quads and glyph atlas (the CPU side of DrawUi).
+    UiBatcher& ui() { return ui_; }
     /// One camera: its viewport cleared to its clear colour, then its draw list.
     void DrawCamera(const engine::Camera& camera);
 
@@ -94,6 +104,9 @@ public:
         /// CPU time of the last frame (DrawFrame, or the last Draw alone) from reading the draw lists
         /// to the first GL call of each list's drawing, added up.
         std::chrono::nanoseconds prepare{0};
+        /// Of the last DrawUi: GL draw calls and quads.
+        int ui_draw_calls = 0;
+        int ui_quads = 0;
         /// Textures whose file could not be decoded: drawn as plain colour.
         int texture_failures = 0;
     };
@@ -136,6 +149,11 @@ private:
     void SplitByDetail(const engine::DrawView& view);
     const GpuMesh& MeshOf(const engine::Mesh& mesh);
     unsigned TextureOf(const engine::Texture& texture);
+    static unsigned CompileShader(unsigned kind, const char* source, std::string& error);
+    bool CreateUi(std::string& error);
+    void UploadAtlas();
+    // The UI's canvases drawn by `camera` (nullptr: the overlays), over the frame's drawable.
+    void DrawUi(const engine::Camera* camera);
 
     unsigned program_ = 0;
     int u_view_projection_ = -1;
@@ -165,6 +183,21 @@ private:
     std::unordered_map<std::uint32_t, GpuMesh> meshes_;
     std::unordered_map<const engine::Texture*, GpuTexture> textures_;
     std::vector<unsigned char> flipped_;  // rows of a texture being uploaded, bottom first
+    // The UI's program, its stream of vertices, and one GL texture per atlas page.
+    unsigned ui_program_ = 0;
+    int u_ui_screen_ = -1;
+    int u_ui_fill_ = -1;
+    int u_ui_texture_ = -1;
+    int u_ui_glyphs_ = -1;
+    unsigned ui_vao_ = 0;
+    unsigned ui_buffer_ = 0;
+    std::size_t ui_capacity_ = 0;  // of the GL buffer, in vertices
+    std::vector<unsigned> atlas_pages_;
+    std::uint64_t atlas_generation_ = 0;
+    bool ui_uploaded_ = false;  // this frame's vertices and glyphs are in GL
+    int frame_width_ = 0;
+    int frame_height_ = 0;
+    UiBatcher ui_;
     Stats stats_;
     std::string texture_error_;
     bool in_frame_ = false;

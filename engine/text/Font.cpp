@@ -45,6 +45,10 @@ const std::filesystem::path& Font::SystemFolder() {
     return folder;
 }
 
+FT_FaceRec_* Font::Face() const {
+    return static_cast<FT_Face>(ft_face_);
+}
+
 Font::~Font() {
     if (hb_font_) hb_font_destroy(hb_font_);
     if (ft_face_) {

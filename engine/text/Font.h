@@ -14,6 +14,7 @@
 #include "engine/core/Expected.h"
 
 struct hb_font_t;
+struct FT_FaceRec_;
 
 namespace engine {
 
@@ -52,6 +53,9 @@ public:
     /// HarfBuzz's font, scaled to font units (UnitsPerEm); positions are scaled by size / UnitsPerEm,
     /// so layout needs no hinting and gives the same numbers at every size, headless and in a window.
     hb_font_t* Shaper() const { return hb_font_; }
+    /// FreeType's face of the font, for rasterising its glyphs. Its size is the caller's to set
+    /// before each use: layout never reads it.
+    FT_FaceRec_* Face() const;
 
 private:
     Font() = default;

@@ -36,7 +36,7 @@ std::string Outcome(bool ok, const std::string& message) {
 
 }  // namespace
 
-std::vector<BundleFile> Unpack(std::string_view bundle) {
+std::vector<BundleFile> Unpack(std::string_view bundle, std::size_t max_files) {
     std::vector<BundleFile> files;
     std::size_t at = bundle.starts_with("== ") ? 0 : bundle.find("\n== ");
     if (at != std::string_view::npos && at != 0) ++at;
@@ -47,7 +47,7 @@ std::vector<BundleFile> Unpack(std::string_view bundle) {
         const std::size_t text_start = std::min(line_end + 1, bundle.size());
         std::size_t next = bundle.find("\n== ", line_end);
         const std::size_t text_end = next == std::string_view::npos ? bundle.size() : next + 1;
-        if (SafePath(path) && files.size() < 32)
+        if (SafePath(path) && files.size() < max_files)
             files.push_back(
                 {std::string(path), std::string(bundle.substr(text_start, text_end - text_start))});
         at = next == std::string_view::npos ? next : next + 1;
@@ -90,12 +90,14 @@ bool NamesFileAndPlace(std::string_view message) {
     return rest.substr(i).starts_with(binary ? ": " : ", column ");
 }
 
-LoadReport LoadBundle(std::string_view bundle, const fs::path& folder) {
+BundleIndex WriteBundle(std::string_view bundle, const fs::path& folder, std::size_t max_files) {
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
-    std::vector<std::string> resources, textures;
-    for (const BundleFile& f : Unpack(bundle)) {
+    BundleIndex index;
+    auto& resources = index.resources;
+    auto& textures = index.textures;
+    for (const BundleFile& f : Unpack(bundle, max_files)) {
         const fs::path file = folder / f.path;
         fs::create_directories(file.parent_path(), ec);
         std::ofstream(file, std::ios::binary) << f.text;
@@ -113,7 +115,16 @@ LoadReport LoadBundle(std::string_view bundle, const fs::path& folder) {
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
+    return index;
+}
 
+LoadReport LoadBundle(std::string_view bundle, const fs::path& folder) {
+    return LoadFolder(folder, WriteBundle(bundle, folder));
+}
+
+LoadReport LoadFolder(const fs::path& folder, const BundleIndex& index) {
+    const auto& resources = index.resources;
+    const auto& textures = index.textures;
     LoadReport report;
     auto refused = [&](const std::string& what, const std::string& message) {
         report.outcomes.push_back(what + ": " + message);

@@ -3,6 +3,7 @@
 // tests can replay what it found. Each file starts with a line "== <path>" (relative to the content
 // folder: build.json, Scenes/..., Resources/...); its text runs up to the next such line. A binary file
 // (a PNG texture) is its bytes the same way, with the line end before the next file's line.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,10 +16,13 @@ struct BundleFile {
     std::string text;
 };
 
+/// How many files of a bundle a fuzzer's input may bring.
+inline constexpr std::size_t kMaxBundleFiles = 32;
+
 /// The files of a bundle. Paths that could leave the folder, or that are odd enough to trouble the
 /// file system (not [A-Za-z0-9_.-] parts, too long, too deep), are left out, as are files beyond the
-/// first 32.
-std::vector<BundleFile> Unpack(std::string_view bundle);
+/// first `max_files`.
+std::vector<BundleFile> Unpack(std::string_view bundle, std::size_t max_files = kMaxBundleFiles);
 /// Every .json and .png file under `folder`, packed.
 std::string Pack(const std::filesystem::path& folder);
 
@@ -35,6 +39,16 @@ struct LoadReport {
 /// every scene of its build list twice, every resource file as a template and as an asset, and every
 /// texture as an asset. The component and asset types must be registered by the caller.
 LoadReport LoadBundle(std::string_view bundle, const std::filesystem::path& folder);
+
+/// The two halves of LoadBundle, for callers that rewrite a few files of a written bundle between
+/// loads: the resource files and textures that WriteBundle wrote, and the loading of them.
+struct BundleIndex {
+    std::vector<std::string> resources;  // resource paths without ".json"
+    std::vector<std::string> textures;   // resource paths of PNG files
+};
+BundleIndex WriteBundle(std::string_view bundle, const std::filesystem::path& folder,
+                        std::size_t max_files = kMaxBundleFiles);
+LoadReport LoadFolder(const std::filesystem::path& folder, const BundleIndex& index);
 
 /// Whether a refusal names the file and where in it: "<file>.json: /json/pointer: ...",
 /// "<file>.json: line L, column C: ..." or, for a binary file, "<file>.png: byte N: ...".

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -512,13 +513,17 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
     RegisterTestTypes();
     demo::RegisterDemoTypes();
     Yarnwick::RegisterNarrativeTypes();
-    const std::vector<BundleFile> shipped = Unpack(Pack(YW_CONTENT_DIR));
+    const std::string packed = Pack(YW_CONTENT_DIR);
+    const std::size_t every_file = std::numeric_limits<std::size_t>::max();
+    const std::vector<BundleFile> shipped = Unpack(packed, every_file);
     ASSERT_GE(shipped.size(), 5u);
     const fs::path folder = fs::temp_directory_path() / ("yw-content-mutations-" + std::to_string(getpid()));
+    // The content is written once; each mutant rewrites its own file, and the file is put back after.
+    const BundleIndex index = WriteBundle(packed, folder, every_file);
     const char* kValues[] = {R"("x")", "1e39", "-1", "[]", "{}", "null"};
     int loads = 0, refused = 0;
     for (std::size_t f = 0; f < shipped.size(); ++f) {
-        if (shipped[f].path.ends_with(".png")) continue;  // pictures have no values to mutate
+        if (shipped[f].path.ends_with(".png")) continue;  // pictures have no JSON values to mutate
         const nlohmann::json original = nlohmann::json::parse(shipped[f].text);
         const nlohmann::json flat = original.flatten();
         std::vector<std::pair<std::string, nlohmann::json>> mutants;
@@ -538,17 +543,17 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
                 mutants.emplace_back(it.key() + " beside zz", std::move(added));
             }
         }
+        const fs::path file = folder / shipped[f].path;
         for (const auto& [what, m] : mutants) {
-            std::string bundle;
-            for (std::size_t g = 0; g < shipped.size(); ++g)
-                bundle += "== " + shipped[g].path + "\n" + (g == f ? m.dump() + "\n" : shipped[g].text);
-            const LoadReport report = LoadBundle(bundle, folder);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << m.dump() << "\n";
+            const LoadReport report = LoadFolder(folder, index);
             ++loads;
             for (const std::string& o : report.outcomes)
                 if (o.find(": ok") == std::string::npos) ++refused;
             EXPECT_TRUE(report.faults.empty())
                 << shipped[f].path << " " << what << ": " << ::testing::PrintToString(report.faults);
         }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << shipped[f].text;
     }
     fs::remove_all(folder);
     EXPECT_GT(refused, loads / 2);  // the mutations do reach the loader's checks
