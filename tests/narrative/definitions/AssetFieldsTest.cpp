@@ -22,6 +22,8 @@ protected:
         FlowTest::SetUp();
         content_ = root_.path() / "Resources";
         engine::Resources::SetRoot(content_);
+        // Assets are kept by path: those of the same paths from other tests' folders must go.
+        engine::Resources::UnloadAllForTests();
         Write("Art/faces.png", yw_test::PngFile(32, 16, 6, 8));
         Write("Art/keeper.json", R"({ "$type": "Sprite", "texture": { "asset": "Art/faces.png" },
                                       "rect": { "x": 0, "y": 0, "width": 16, "height": 16 } })");

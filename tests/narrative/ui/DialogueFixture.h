@@ -10,7 +10,7 @@
 
 namespace Yarnwick::testing {
 
-struct PanelSpec {
+struct PanelSetup {
     std::string name = "Dialogue";
     std::string type = "DialoguePanel";
     std::string fields;  // more fields of the panel, each with a leading comma
@@ -37,7 +37,7 @@ inline std::string ButtonJson(const std::string& panel, int i) {
             "size_delta": [0, 0] }, { "$type": "Text", "raycast_target": false } ] } ] })";
 }
 
-inline std::string PanelJson(const PanelSpec& s) {
+inline std::string PanelJson(const PanelSetup& s) {
     const std::string at = "/UI/" + s.name;
     std::string buttons, refs;
     for (int i = 0; i < s.buttons; ++i) {

@@ -40,8 +40,8 @@ std::string Choice(const std::string& text, const std::string& go_to = "") {
            (go_to.empty() ? "" : R"(, "go_to": { "ref": ")" + go_to + R"(" })") + " }";
 }
 
-PanelSpec Speed(int speed) {
-    PanelSpec s;
+PanelSetup Speed(int speed) {
+    PanelSetup s;
     s.fields = R"(, "type_fx_speed": )" + std::to_string(speed);
     return s;
 }
@@ -98,9 +98,9 @@ TEST_F(DialogueTest, ATalkPressWhileTypingShowsTheWholeTextAndTheNextEndsTheMess
                           {"no typing", R"(, "type_fx": false)", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PanelSpec spec;
-        spec.fields = c.fields;
-        LoadDialogue(EventJson("Talk", {Message("Hello there")}), PanelJson(spec));
+        PanelSetup setup;
+        setup.fields = c.fields;
+        LoadDialogue(EventJson("Talk", {Message("Hello there")}), PanelJson(setup));
         run->Step();
         Start("/Talk");
         StepToMessage();
@@ -281,7 +281,7 @@ TEST_F(ChoiceTest, TheArrowSitsJustLeftOfTheSelectedButton) {
 }
 
 TEST_F(ChoiceTest, ChoicesBeyondTheButtonsGetNoButtonYetTheSelectionReachesThem) {
-    PanelSpec two = Speed(64);
+    PanelSetup two = Speed(64);
     two.buttons = 2;
     LoadChoices(PanelJson(two));
     engine::RectTransform* arrow = Find<engine::RectTransform>("/UI/Dialogue/Arrow");
@@ -335,7 +335,7 @@ TEST_F(DialogueTest, ANextMessageWithinTheWindowKeepsThePanelUpOtherwiseItFades)
 }
 
 TEST_F(DialogueTest, TwoPanelsShowOnlyTheirOwnTypeAndOnlyTheVisibleOneTakesAnEnd) {
-    PanelSpec in_game = Speed(64);
+    PanelSetup in_game = Speed(64);
     in_game.name = "Bubble";
     in_game.type = "InGame";
     LoadDialogue(EventJson("Talk", {Message("Panel text")}) + ", " +
@@ -407,9 +407,9 @@ TEST_F(DialogueTest, ANewMessageStopsTheTypingOfOneWhoseEndThePanelMissed) {
 // A panel authored without its text label still runs the flow: it types (invisibly), and the talk
 // key finishes and ends its messages.
 TEST_F(DialogueTest, APanelWithoutItsTextLabelStillTypesAndEnds) {
-    PanelSpec spec = Speed(32);
-    spec.with_text = false;
-    LoadDialogue(EventJson("Talk", {Message("Hello")}), PanelJson(spec));
+    PanelSetup setup = Speed(32);
+    setup.with_text = false;
+    LoadDialogue(EventJson("Talk", {Message("Hello")}), PanelJson(setup));
     ASSERT_EQ(panel->text.get(), nullptr);
     run->Step();
     Start("/Talk");

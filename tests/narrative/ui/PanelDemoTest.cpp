@@ -33,6 +33,8 @@ protected:
     void SetUp() override {
         FlowTest::SetUp();
         run->frame_duration = 1.0f / 64;
+        // Other tests of this program load assets of the same paths from their own folders.
+        engine::Resources::UnloadAllForTests();
         ASSERT_TRUE(run->OpenContent(YW_CONTENT_DIR));
         attached_ = run->runtime().onSceneLoaded.Connect([this](engine::Scene& scene) {
             if (NarrativeManager* m = NarrativeManager::Get()) trace.Attach(*m);
@@ -42,6 +44,7 @@ protected:
     void TearDown() override {
         engine::Input::SetScreenSize(engine::Input::kDefaultScreenWidth, engine::Input::kDefaultScreenHeight);
         FlowTest::TearDown();
+        engine::Resources::UnloadAllForTests();
     }
     void Play(bool with_script) {
         if (with_script) {
