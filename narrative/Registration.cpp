@@ -1,8 +1,12 @@
 #include "narrative/Registration.h"
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioTypes.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Runtime.h"
+#include "engine/ui/UiTypes.h"
 #include "narrative/audio/TheAudio.h"
 #include "narrative/conditions/NarrativeCondition.h"
 #include "narrative/definitions/ActorData.h"
@@ -14,7 +18,11 @@
 #include "narrative/flow/NarrativeEvent.h"
 #include "narrative/flow/NarrativeGroup.h"
 #include "narrative/flow/NarrativeManager.h"
+#include "narrative/ui/DialogueChoiceButton.h"
+#include "narrative/ui/DialoguePanel.h"
 #include "narrative/ui/NarrativeControls.h"
+#include "narrative/ui/TheUI.h"
+#include "narrative/ui/UIPanel.h"
 #include "narrative/world/Actor.h"
 #include "narrative/world/Region.h"
 #include "narrative/world/SceneNav.h"
@@ -26,6 +34,10 @@ void RegisterNarrativeTypes() {
     using engine::RegisterComponent;
     using engine::RegisterEnum;
     engine::RegisterEngineTypes();
+    // Definitions name sprites and clips and the panels are UI, so an actor or quest read on its own
+    // (before any scene was built) must know those types as well.
+    engine::RegisterRenderTypes();
+    engine::RegisterUiTypes();
     engine::RegisterAudioTypes();
     RegisterComponent<TheAudio>("TheAudio")
         .Field("master_volume", &TheAudio::master_volume)
@@ -54,12 +66,14 @@ void RegisterNarrativeTypes() {
         .Field("show_bubble", &ActorData::show_bubble)
         .Field("bubble_offset", &ActorData::bubble_offset)
         .Field("bubble_size", &ActorData::bubble_size)
+        .Field("portrait", &ActorData::portrait)
         .Field("load_dialogue", &ActorData::load_dialogue);
     RegisterAsset<QuestData>("QuestData")
         .Field("quest_id", &QuestData::quest_id)
         .Field("title", &QuestData::title)
         .Field("desc", &QuestData::desc)
         .Field("sort_order", &QuestData::sort_order)
+        .Field("icon", &QuestData::icon)
         .Method("Start", &QuestData::Start)
         .Method("Complete", &QuestData::Complete)
         .Method("Fail", &QuestData::Fail)
@@ -116,6 +130,7 @@ void RegisterNarrativeTypes() {
         .Field("actor", &DialogueMessage::actor)
         .Field("text", &DialogueMessage::text)
         .Field("anim", &DialogueMessage::anim)
+        .Field("audio_clip", &DialogueMessage::audio_clip)
         .Field("duration", &DialogueMessage::duration)
         .Field("pause", &DialogueMessage::pause)
         .Field("onStart", &DialogueMessage::onStart)
@@ -137,6 +152,35 @@ void RegisterNarrativeTypes() {
         .Field("mouse_controls", &NarrativeControls::mouse_controls)
         .Field("keyboard_controls", &NarrativeControls::keyboard_controls)
         .Field("gamepad_linked", &NarrativeControls::gamepad_linked);
+    RegisterComponent<UIPanel>("UIPanel")
+        .Field("display_speed", &UIPanel::display_speed)
+        .Field("onShow", &UIPanel::onShow)
+        .Field("onHide", &UIPanel::onHide)
+        .Method("Show", &UIPanel::Show)
+        .Method("Hide", &UIPanel::Hide)
+        .Method("Toggle", &UIPanel::Toggle)
+        .Method("SetVisible", &UIPanel::SetVisible)
+        .Method("AfterHide", &UIPanel::AfterHide);
+    RegisterComponent<TheUI>("TheUI");
+    RegisterComponent<DialoguePanel, UIPanel>("DialoguePanel")
+        .Field("type", &DialoguePanel::type)
+        .Field("portrait", &DialoguePanel::portrait)
+        .Field("title_box", &DialoguePanel::title_box)
+        .Field("title", &DialoguePanel::title)
+        .Field("text", &DialoguePanel::text)
+        .Field("arrow", &DialoguePanel::arrow)
+        .Field("type_fx", &DialoguePanel::type_fx)
+        .Field("type_fx_speed", &DialoguePanel::type_fx_speed)
+        .Field("choices", &DialoguePanel::choices)
+        .Method("OnClickChoice", &DialoguePanel::OnClickChoice)
+        .Method("OnClickSkip", &DialoguePanel::OnClickSkip)
+        .Method("OnPressCancel", &DialoguePanel::OnPressCancel)
+        .Method("SkipTextAnim", &DialoguePanel::SkipTextAnim);
+    RegisterComponent<DialogueChoiceButton>("DialogueChoiceButton")
+        .Field("text", &DialogueChoiceButton::text)
+        .Field("highlight", &DialogueChoiceButton::highlight)
+        .Field("index", &DialogueChoiceButton::index)
+        .Method("OnClick", &DialogueChoiceButton::OnClick);
     RegisterComponent<Region>("Region")
         .Field("region_id", &Region::region_id)
         .Field("player_only", &Region::player_only)

@@ -19,6 +19,7 @@
 #include "narrative/flow/NarrativeTypes.h"
 #include "narrative/save/SaveSystem.h"
 #include "narrative/state/NarrativeData.h"
+#include "narrative/ui/PanelTrace.h"
 
 namespace apps {
 namespace {
@@ -97,11 +98,11 @@ std::optional<int> PlaySession::Start(const PlayOptions& options, const CLI::App
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     });
-    attached_ = run_.runtime().onSceneLoaded.Connect([this](engine::Scene&) {
-        if (options_.trace)
-            if (Yarnwick::NarrativeManager* m = Yarnwick::NarrativeManager::Get()) tracer_->Attach(*m);
-        if (options_.trace)
-            if (Yarnwick::TheAudio* a = Yarnwick::TheAudio::Get()) tracer_->AttachAudio(*a);
+    attached_ = run_.runtime().onSceneLoaded.Connect([this](engine::Scene& scene) {
+        if (!options_.trace) return;
+        if (Yarnwick::NarrativeManager* m = Yarnwick::NarrativeManager::Get()) tracer_->Attach(*m);
+        if (Yarnwick::TheAudio* a = Yarnwick::TheAudio::Get()) tracer_->AttachAudio(*a);
+        Yarnwick::AttachPanelTrace(*tracer_, scene);
     });
     run_.frame_duration = options_.frame_time;
     if (engine::Status st = run_.OpenContent(options_.content); !st) {

@@ -132,7 +132,8 @@ void EventSystem::RootCanvases(const Scene& scene, std::vector<Canvas*>& out) {
 
 std::vector<RectTransform*> EventSystem::Raycast(const Scene& scene, Vector2 screen_point) {
     std::vector<RectTransform*> hits;
-    std::vector<Canvas*> roots;
+    // Kept between calls: the frame after a layout change raycasts, and should not allocate for it.
+    static thread_local std::vector<Canvas*> roots;
     RootCanvases(scene, roots);
     const auto w = static_cast<float>(Input::ScreenWidth());
     const auto h = static_cast<float>(Input::ScreenHeight());

@@ -9,6 +9,10 @@
 #include "engine/scene/Asset.h"
 #include "engine/scene/SceneObject.h"
 
+namespace engine {
+class Sprite;
+}
+
 namespace Yarnwick {
 
 class ActorData : public engine::Asset {
@@ -19,6 +23,8 @@ public:
     bool show_bubble = false;
     engine::Vector3 bubble_offset;
     float bubble_size = 1.0f;
+    /// Shown by the dialogue panel while this actor speaks; none shows no picture.
+    engine::Sprite* portrait = nullptr;
     /// Dialogue events that each actor of this definition copies into its scene on creation.
     const engine::SceneObject* load_dialogue = nullptr;
 

@@ -7,6 +7,10 @@
 
 #include "engine/scene/Asset.h"
 
+namespace engine {
+class Sprite;
+}
+
 namespace Yarnwick {
 
 class QuestData : public engine::Asset {
@@ -15,6 +19,8 @@ public:
     std::string title;
     std::string desc;
     int sort_order = 0;
+    /// The journal's picture of the quest; none draws no icon.
+    engine::Sprite* icon = nullptr;
 
     void Start();
     void Complete();

@@ -6,6 +6,10 @@
 #include "engine/scene/BoundEvent.h"
 #include "engine/scene/Component.h"
 
+namespace engine {
+class AudioClip;
+}
+
 namespace Yarnwick {
 
 class ActorData;
@@ -17,6 +21,8 @@ public:
     std::string text;
     /// Name of the portrait animation trigger.
     std::string anim;
+    /// Played on the "dialogue" channel when the dialogue panel shows the message.
+    engine::AudioClip* audio_clip = nullptr;
     /// Seconds an in-game message stays up.
     float duration = 4.0f;
     /// Seconds the flow waits after the message.

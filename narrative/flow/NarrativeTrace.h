@@ -25,9 +25,10 @@ public:
     ///   music-stop <channel>              a music channel that was playing was stopped
     /// The volume is the player's (the factor times the call's), 2 decimals; the clip its resource path.
     void AttachAudio(TheAudio& audio);
+    /// Writes one line stamped with the game time (for the traces of other parts of the story).
+    void Write(const std::string& text) const;
 
 private:
-    void Write(const std::string& text) const;
     Sink sink_;
 };
 

@@ -1,0 +1,64 @@
+#include "narrative/ui/PanelTrace.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "narrative/dialogue/DialogueChoice.h"
+#include "narrative/flow/NarrativeEventLine.h"
+#include "narrative/flow/NarrativeTrace.h"
+#include "narrative/ui/DialoguePanel.h"
+#include "narrative/ui/UIPanel.h"
+
+namespace Yarnwick {
+
+namespace {
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string TextLine(const DialoguePanel& p) {
+    const engine::Text* title = p.title.get();
+    return "panelText " + p.object().Path() + " " + Quoted(title ? title->text() : std::string()) + " " +
+           Quoted(p.current_text);
+}
+
+std::string ChoicesLine(const DialoguePanel& p) {
+    std::string out = "panelChoices " + p.object().Path();
+    if (const NarrativeEventLine* line = p.current_line.get()) {
+        for (std::size_t i = 0; i < line->choices.size(); ++i) {
+            const DialogueChoice* c = line->choices[i].get();
+            out += " " + std::to_string(i) + ":" + Quoted(c ? c->GetText() : std::string());
+        }
+    }
+    return out + " highlighted " + std::to_string(p.selected_arrow);
+}
+}  // namespace
+
+void AttachPanelTrace(NarrativeTrace& trace, engine::Scene& scene) {
+    std::vector<UIPanel*> panels;
+    scene.FindAll(panels, true);
+    for (UIPanel* panel : panels) {
+        panel->onShowHide.AddObserver(*panel, [&trace](UIPanel* p, bool shown) {
+            trace.Write((shown ? "panelShow " : "panelHide ") + p->object().Path());
+        });
+        auto* dialogue = dynamic_cast<DialoguePanel*>(panel);
+        if (!dialogue) continue;
+        dialogue->onTextShown.AddObserver(*dialogue,
+                                          [&trace](DialoguePanel* p) { trace.Write(TextLine(*p)); });
+        dialogue->onChoicesShown.AddObserver(*dialogue,
+                                             [&trace](DialoguePanel* p) { trace.Write(ChoicesLine(*p)); });
+    }
+}
+
+}  // namespace Yarnwick

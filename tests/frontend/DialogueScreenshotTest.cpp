@@ -1,0 +1,98 @@
+// The panel demo in a real window under Xvfb, as a player sees it at a large and a small size once
+// the keeper's question is typed out: the title box, the text, the highlighted first choice and the
+// others, each where the UI template puts them (screen points scale with the window: the canvas is
+// scaled from 1280 × 720).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kContent = YW_CONTENT_DIR;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The mean colour of the square of `half` pixels around (x, y) of the 1280 × 720 picture, scaled to
+// the picture's size; y from the top.
+Rgb MeanAround(SDL_Surface* s, float x, float y, int half) {
+    const int cx = static_cast<int>(x * static_cast<float>(s->w) / 1280),
+              cy = static_cast<int>(y * static_cast<float>(s->h) / 720);
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int yy = cy - half; yy <= cy + half; ++yy)
+        for (int xx = cx - half; xx <= cx + half; ++xx) {
+            const auto* p = static_cast<const Uint8*>(s->pixels) + yy * s->pitch + xx * 4;
+            r += p[0];
+            g += p[1];
+            b += p[2];
+            ++n;
+        }
+    return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+}
+
+// Pixels brighter than the panel's light text threshold in a rectangle of the 1280 × 720 picture.
+int LightPixels(SDL_Surface* s, float x0, float y0, float x1, float y1) {
+    const float kx = static_cast<float>(s->w) / 1280, ky = static_cast<float>(s->h) / 720;
+    int n = 0;
+    for (int y = static_cast<int>(y0 * ky); y < static_cast<int>(y1 * ky); ++y)
+        for (int x = static_cast<int>(x0 * kx); x < static_cast<int>(x1 * kx); ++x) {
+            const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+            if (p[0] > 180 && p[1] > 180 && p[2] > 180) ++n;
+        }
+    return n;
+}
+
+TEST(DialogueScreenshot, TheTypedQuestionAndItsChoicesShowLegiblyAtBothSizes) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    for (const std::string size : {"1280x720", "640x360"}) {
+        SCOPED_TRACE(size);
+        yw_test::TempFolder dir("dialogue-shot");
+        const std::string png = (dir.path() / "shot.png").string();
+        std::vector<std::string> words{"env"};
+        if (*YW_CHILD_LSAN_OPTIONS) words.push_back(std::string("LSAN_OPTIONS=") + YW_CHILD_LSAN_OPTIONS);
+        if (*YW_CHILD_PRELOAD) words.push_back(std::string("LD_PRELOAD=") + YW_CHILD_PRELOAD);
+        for (const std::string& w :
+             {std::string("xvfb-run"), std::string("-a"), std::string("-s"),
+              std::string("-screen 0 1280x720x24"), std::string(YW_PLAY_TOOL), std::string("--content"),
+              kContent, std::string("--scene"), std::string("PanelDemo"), std::string("--frames"),
+              std::string("300"), std::string("--size"), size, std::string("--screenshot"), png})
+            words.push_back(w);
+        const yw_test::ProgramResult r = yw_test::RunProgram(words);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        SDL_Surface* loaded = IMG_Load(png.c_str());
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(std::to_string(s->w) + "x" + std::to_string(s->h), size);
+
+        // The title box's warm colour, right of the title; the panel's dark ground below the portrait.
+        const Rgb title = MeanAround(s, 505, 405, 2);
+        EXPECT_NEAR(title.r, 245, 8);
+        EXPECT_NEAR(title.g, 199, 8);
+        EXPECT_NEAR(title.b, 107, 8);
+        const Rgb ground = MeanAround(s, 100, 675, 3);
+        EXPECT_LT(ground.r + ground.g + ground.b, 120);
+        // The keyboard's highlight warms the first choice; the second is the plain button colour.
+        const Rgb first = MeanAround(s, 690, 590, 2), second = MeanAround(s, 1200, 590, 2);
+        EXPECT_GT(first.r - second.r, 50);
+        EXPECT_NEAR(second.b, 0.29 * 255, 12);
+        // The text and the labels are drawn: light pixels in the text's box and on each button.
+        EXPECT_GT(LightPixels(s, 260, 440, 1220, 510), 1500 * s->w / 1280 * s->h / 720);
+        for (const auto& [x, y] :
+             {std::pair{485, 590}, std::pair{995, 590}, std::pair{485, 650}, std::pair{995, 650}})
+            EXPECT_GT(LightPixels(s, x - 200, y - 14, x + 200, y + 14), 100 * s->w / 1280) << x << "," << y;
+        SDL_FreeSurface(s);
+    }
+}
+
+}  // namespace
