@@ -446,6 +446,19 @@ std::vector<Asset*> Resources::LoadAllAssets(std::string_view folder) {
     return out;
 }
 
+std::vector<std::string> Resources::LoadedPathsForTests() {
+    const Cache& c = C();
+    std::vector<std::string> out;
+    for (const auto& [path, asset] : c.assets)
+        out.push_back(path);
+    for (const auto& [path, scene] : c.templates)
+        out.push_back(path);
+    for (const auto* failures : {&c.asset_failures, &c.template_failures})
+        for (const auto& [path, failure] : *failures)
+            out.push_back(path);
+    return out;
+}
+
 void Resources::UnloadAllForTests() {
     Cache& c = C();
     c.templates.clear();

@@ -65,6 +65,8 @@ public:
 
     /// Forgets every loaded asset and template. Only for tests: pointers handed out before dangle.
     static void UnloadAllForTests();
+    /// The resource paths of every asset and template loaded (or refused) so far. Only for tests.
+    static std::vector<std::string> LoadedPathsForTests();
 
 private:
     friend class content::FileReader;

@@ -130,9 +130,13 @@ LoadReport LoadBundle(std::string_view bundle, const fs::path& folder) {
     return LoadFolder(folder, WriteBundle(bundle, folder));
 }
 
-LoadReport LoadFolder(const fs::path& folder, const BundleIndex& index) {
+LoadReport LoadFolder(const fs::path& folder, const BundleIndex& index, const LoadScope* scope) {
     const auto& resources = index.resources;
     const auto& textures = index.textures;
+    auto skipped = [&](const std::string& path) { return scope && path != scope->resource; };
+    auto scene_skipped = [&](const std::string& name) {
+        return scope && std::find(scope->scenes.begin(), scope->scenes.end(), name) == scope->scenes.end();
+    };
     LoadReport report;
     auto refused = [&](const std::string& what, const std::string& message) {
         report.outcomes.push_back(what + ": " + message);
@@ -146,6 +150,7 @@ LoadReport LoadFolder(const fs::path& folder, const BundleIndex& index) {
         return report;
     }
     for (const std::string& name : (*lib)->BuildList()) {
+        if (scene_skipped(name)) continue;
         if (!(*lib)->CanLoad(name)) {
             report.outcomes.push_back("scene " + name + ": cannot be loaded");
             continue;
@@ -163,6 +168,7 @@ LoadReport LoadFolder(const fs::path& folder, const BundleIndex& index) {
             report.faults.push_back("scene " + name + " loads as \"" + once + "\", then \"" + twice + "\"");
     }
     for (const std::string& path : resources) {
+        if (skipped(path)) continue;
         auto t = engine::Resources::LoadTemplate(path);
         if (t)
             report.outcomes.push_back("template " + path + ": ok");
@@ -182,6 +188,7 @@ LoadReport LoadFolder(const fs::path& folder, const BundleIndex& index) {
         }
     }
     for (const std::string& path : textures) {
+        if (skipped(path)) continue;
         auto a = engine::Resources::LoadAsset(path);
         if (a)
             report.outcomes.push_back("asset " + path + ": ok");

@@ -48,7 +48,14 @@ struct BundleIndex {
 };
 BundleIndex WriteBundle(std::string_view bundle, const std::filesystem::path& folder,
                         std::size_t max_files = kMaxBundleFiles);
-LoadReport LoadFolder(const std::filesystem::path& folder, const BundleIndex& index);
+/// What LoadFolder loads when not everything: the scenes named (of the build list) and at most one
+/// resource file directly (a path as in the index; empty: none).
+struct LoadScope {
+    std::vector<std::string> scenes;
+    std::string resource;
+};
+LoadReport LoadFolder(const std::filesystem::path& folder, const BundleIndex& index,
+                      const LoadScope* scope = nullptr);
 
 /// Whether a refusal names the file and where in it: "<file>.json: /json/pointer: ...",
 /// "<file>.json: line L, column C: ..." or, for a binary file, "<file>.png: byte N: ...".

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -520,6 +522,21 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
     const fs::path folder = fs::temp_directory_path() / ("yw-content-mutations-" + std::to_string(getpid()));
     // The content is written once; each mutant rewrites its own file, and the file is put back after.
     const BundleIndex index = WriteBundle(packed, folder, every_file);
+    // What each scene reads, on the content as shipped.
+    std::map<std::string, std::set<std::string>> scene_reads;
+    {
+        auto lib = engine::ContentLibrary::Open(folder);
+        ASSERT_TRUE(lib.ok()) << lib.message();
+        for (const std::string& name : (*lib)->BuildList()) {
+            engine::Resources::UnloadAllForTests();
+            // A scene refused part way has read what it read up to its fault, which is what counts.
+            (void)(*lib)->Load(name);
+            for (std::string& p : engine::Resources::LoadedPathsForTests())
+                scene_reads[name].insert(std::move(p));
+        }
+        engine::Resources::UnloadAllForTests();
+        ASSERT_TRUE(scene_reads["UiShowcase"].contains("Sprites/emblem.png"));  // what is read is seen
+    }
     const char* kValues[] = {R"("x")", "1e39", "-1", "[]", "{}", "null"};
     int loads = 0, refused = 0;
     for (std::size_t f = 0; f < shipped.size(); ++f) {
@@ -544,9 +561,23 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
             }
         }
         const fs::path file = folder / shipped[f].path;
+        // A mutant is loaded through the scenes that read its file and, for a resource file, directly
+        // as well: loading what never reads the file would only load it again as it was.
+        LoadScope scope;
+        const std::string& path = shipped[f].path;
+        if (path == "build.json") {
+            for (const auto& [name, reads] : scene_reads)
+                scope.scenes.push_back(name);
+        } else if (path.starts_with("Scenes/")) {
+            scope.scenes.push_back(path.substr(7, path.size() - 12));
+        } else {
+            scope.resource = path.substr(10, path.size() - 15);  // "Resources/" … ".json"
+            for (const auto& [name, reads] : scene_reads)
+                if (reads.contains(scope.resource)) scope.scenes.push_back(name);
+        }
         for (const auto& [what, m] : mutants) {
             std::ofstream(file, std::ios::binary | std::ios::trunc) << m.dump() << "\n";
-            const LoadReport report = LoadFolder(folder, index);
+            const LoadReport report = LoadFolder(folder, index, &scope);
             ++loads;
             for (const std::string& o : report.outcomes)
                 if (o.find(": ok") == std::string::npos) ++refused;
