@@ -14,6 +14,7 @@
 
 #include "bench/AllocCounter.h"
 #include "bench/MedianReporter.h"
+#include "bench/SampleText.h"
 #include "engine/text/Font.h"
 #include "engine/text/Locale.h"
 #include "engine/text/TextLayout.h"
@@ -21,17 +22,7 @@
 namespace {
 
 const std::string& Message() {
-    static const std::string text = [] {
-        const std::string sentence =
-            "The road from the mill runs along the river, past the old stones and the orchard, and the "
-            "keeper says it is a fair walk on a dry day. ";
-        std::string t;
-        while (t.size() + sentence.size() <= 1000)
-            t += sentence;
-        t += sentence.substr(0, 1000 - t.size());
-        return t;
-    }();
-    return text;
+    return bench::ThousandCharacterMessage();
 }
 
 std::shared_ptr<const engine::Font> Sans() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/Screenshot.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,25 +19,14 @@ namespace {
 
 const std::string kContent = YW_CONTENT_DIR;
 
-struct Rgb {
-    int r, g, b;
-};
+using yw_test::Rgb;
 
 // The mean colour of the square of `half` pixels around (x, y) of the 1280 × 720 picture, scaled to
 // the picture's size; y from the top.
-Rgb MeanAround(SDL_Surface* s, float x, float y, int half) {
+Rgb MeanAroundScaled(SDL_Surface* s, float x, float y, int half) {
     const int cx = static_cast<int>(x * static_cast<float>(s->w) / 1280),
               cy = static_cast<int>(y * static_cast<float>(s->h) / 720);
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int yy = cy - half; yy <= cy + half; ++yy)
-        for (int xx = cx - half; xx <= cx + half; ++xx) {
-            const auto* p = static_cast<const Uint8*>(s->pixels) + yy * s->pitch + xx * 4;
-            r += p[0];
-            g += p[1];
-            b += p[2];
-            ++n;
-        }
-    return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+    return yw_test::MeanAround(s, cx, cy, half);
 }
 
 // Pixels brighter than the panel's light text threshold in a rectangle of the 1280 × 720 picture.
@@ -76,14 +66,14 @@ TEST(DialogueScreenshot, TheTypedQuestionAndItsChoicesShowLegiblyAtBothSizes) {
         ASSERT_EQ(std::to_string(s->w) + "x" + std::to_string(s->h), size);
 
         // The title box's warm colour, right of the title; the panel's dark ground below the portrait.
-        const Rgb title = MeanAround(s, 505, 405, 2);
+        const Rgb title = MeanAroundScaled(s, 505, 405, 2);
         EXPECT_NEAR(title.r, 245, 8);
         EXPECT_NEAR(title.g, 199, 8);
         EXPECT_NEAR(title.b, 107, 8);
-        const Rgb ground = MeanAround(s, 100, 675, 3);
+        const Rgb ground = MeanAroundScaled(s, 100, 675, 3);
         EXPECT_LT(ground.r + ground.g + ground.b, 120);
         // The keyboard's highlight warms the first choice; the second is the plain button colour.
-        const Rgb first = MeanAround(s, 690, 590, 2), second = MeanAround(s, 1200, 590, 2);
+        const Rgb first = MeanAroundScaled(s, 690, 590, 2), second = MeanAroundScaled(s, 1200, 590, 2);
         EXPECT_GT(first.r - second.r, 50);
         EXPECT_NEAR(second.b, 0.29 * 255, 12);
         // The text and the labels are drawn: light pixels in the text's box and on each button.

@@ -17,6 +17,7 @@
 #include "engine/scene/Transform.h"
 #include "frontend/GlDevice.h"
 #include "tests/frontend/GlTestWindow.h"
+#include "tests/frontend/PatternTexture.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
 
@@ -155,24 +156,10 @@ TEST_F(GlDeviceTest, TransparentItemsBlendOverOpaqueOnesBackToFront) {
 }
 
 TEST_F(GlDeviceTest, TexturedQuadsShowTheirTexturesPixels) {
-    // 4 × 4 RGB, each byte of row y at byte x being (13x + 7y) mod 256 (PngWriter's pattern).
-    yw_test::TempFolder folder("gl-device");
-    const std::string png = yw_test::PngFile(4, 4, 2);
-    const auto path = folder.path() / "pattern.png";
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fwrite(png.data(), 1, png.size(), f);
-        std::fclose(f);
-    }
-    auto header = engine::ReadPngHeader(png);
-    ASSERT_TRUE(header);
-    engine::Texture texture(path, header.value(), png.size());
-    texture.filter = engine::TextureFilter::Point;
-    auto texel = [](int px, int row) -> std::array<float, 3> {
-        return {((3 * px) * 13 + row * 7) % 256 / 255.0f, ((3 * px + 1) * 13 + row * 7) % 256 / 255.0f,
-                ((3 * px + 2) * 13 + row * 7) % 256 / 255.0f};
-    };
+    const yw_test::PatternTexture pattern("gl-device");
+    ASSERT_TRUE(pattern.texture());
+    engine::Texture& texture = *pattern.texture();
+    const auto texel = &yw_test::PatternTexture::Texel;
     device_->lighting.ambient = 1;
 
     // A sprite of one pixel, (3, 1) from the top-left corner, 2 world units wide, left of centre.

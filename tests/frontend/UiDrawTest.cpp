@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "frontend/GlDevice.h"
 #include "tests/frontend/GlTestWindow.h"
+#include "tests/frontend/PatternTexture.h"
 #include "tests/frontend/UiKitForDrawing.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
@@ -89,23 +90,10 @@ TEST_F(UiDrawTest, APanelShowsItsColourInsideItsRectangleOverTheCameraAndNotOuts
 }
 
 TEST_F(UiDrawTest, ButtonStatesShowTheirTintsAndASpriteItsTexels) {
-    yw_test::TempFolder folder("ui-draw");
-    const std::string png = yw_test::PngFile(4, 4, 2);  // byte x of row y: (13x + 7y) mod 256
-    const auto path = folder.path() / "pattern.png";
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fwrite(png.data(), 1, png.size(), f);
-        std::fclose(f);
-    }
-    auto header = engine::ReadPngHeader(png);
-    ASSERT_TRUE(header);
-    engine::Texture texture(path, header.value(), png.size());
-    texture.filter = engine::TextureFilter::Point;
-    auto texel = [](int px, int row) -> std::array<float, 3> {
-        return {((3 * px) * 13 + row * 7) % 256 / 255.0f, ((3 * px + 1) * 13 + row * 7) % 256 / 255.0f,
-                ((3 * px + 2) * 13 + row * 7) % 256 / 255.0f};
-    };
+    const yw_test::PatternTexture pattern("ui-draw");
+    ASSERT_TRUE(pattern.texture());
+    engine::Texture& texture = *pattern.texture();
+    const auto texel = &yw_test::PatternTexture::Texel;
     engine::Sprite sprite;
     sprite.texture = &texture;
     sprite.rect = {0, 0, 4, 4};

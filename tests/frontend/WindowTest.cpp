@@ -15,6 +15,7 @@
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/render/Camera.h"
 #include "frontend/GlDevice.h"
+#include "tests/frontend/Screenshot.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -66,23 +67,8 @@ std::vector<std::string> Lines(const std::string& text) {
 #define SKIP_WITHOUT_XVFB() \
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)"
 
-struct Rgb {
-    int r, g, b;
-};
-
-/// The mean colour of the square of `half` pixels around (x, y), y counted from the picture's top.
-Rgb MeanAround(SDL_Surface* s, int x, int y, int half) {
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int yy = y - half; yy <= y + half; ++yy)
-        for (int xx = x - half; xx <= x + half; ++xx) {
-            const auto* p = static_cast<const Uint8*>(s->pixels) + yy * s->pitch + xx * 4;
-            r += p[0];
-            g += p[1];
-            b += p[2];
-            ++n;
-        }
-    return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
-}
+using yw_test::MeanAround;
+using yw_test::Rgb;
 
 TEST(Window, TheScreenshotShowsTheLitBoxAtItsScreenPointAndTheClearColourInTheCorners) {
     SKIP_WITHOUT_XVFB();
