@@ -11,7 +11,6 @@
 #include "narrative/conditions/NarrativeCondition.h"
 #include "narrative/definitions/ActorData.h"
 #include "narrative/definitions/QuestAutoData.h"
-#include "narrative/definitions/TheLoader.h"
 #include "narrative/dialogue/DialogueChoice.h"
 #include "narrative/dialogue/DialogueMessage.h"
 #include "narrative/effects/EffectRegistration.h"
@@ -21,6 +20,7 @@
 #include "narrative/ui/DialogueChoiceButton.h"
 #include "narrative/ui/DialoguePanel.h"
 #include "narrative/ui/NarrativeControls.h"
+#include "narrative/ui/TheLoader.h"
 #include "narrative/ui/TheUI.h"
 #include "narrative/ui/UIPanel.h"
 #include "narrative/world/Actor.h"
@@ -189,6 +189,10 @@ void RegisterNarrativeTypes() {
         .StaticMethod("GoTo", &SceneNav::GoTo)
         .StaticMethod("RestartLevel", &SceneNav::RestartLevel);
     RegisterComponent<TheLoader>("TheLoader")
+        .Field("ui_canvas", &TheLoader::ui_canvas)
+        .Field("audio_manager", &TheLoader::audio_manager)
+        .Field("event_system", &TheLoader::event_system)
+        .Field("chat_bubble", &TheLoader::chat_bubble)
         .Field("actors_folder", &TheLoader::actors_folder)
         .Field("quests_folder", &TheLoader::quests_folder);
 }

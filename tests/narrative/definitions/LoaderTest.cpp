@@ -1,5 +1,6 @@
-// The loader registers the definitions of a content folder written for the test, and the automatic
-// quests found there then run from real region contacts.
+// The loader copies the shared presentation and audio objects into a scene that lacks them, registers
+// the definitions of a content folder written for the test, and the automatic quests found there then
+// run from real region contacts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,8 +9,11 @@
 #include <string>
 
 #include "engine/content/Resources.h"
+#include "engine/ui/EventSystem.h"
+#include "narrative/audio/TheAudio.h"
 #include "narrative/definitions/QuestAutoData.h"
-#include "narrative/definitions/TheLoader.h"
+#include "narrative/ui/TheLoader.h"
+#include "narrative/ui/TheUI.h"
 #include "narrative/world/Region.h"
 #include "tests/narrative/support/FlowFixture.h"
 
@@ -30,6 +34,30 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
+    // Templates for the four copies; the bubble is a plain object until its component exists.
+    void WriteTemplates() {
+        Write("LoaderKit/UI.json", R"({ "template": { "name": "UI", "components": [
+            { "$type": "RectTransform" }, { "$type": "Canvas" }, { "$type": "TheUI" } ] } })");
+        Write("LoaderKit/Audio.json",
+              R"({ "template": { "name": "AudioManager", "components": [ { "$type": "TheAudio" } ] } })");
+        Write("LoaderKit/Events.json",
+              R"({ "template": { "name": "EventSystem", "components": [ { "$type": "EventSystem" } ] } })");
+        Write("LoaderKit/Bubble.json", R"({ "template": { "name": "ChatBubble" } })");
+    }
+    // Components of type T in the scene, on inactive objects too.
+    template <class T>
+    std::size_t Count() const {
+        std::vector<T*> all;
+        run->scene()->FindAll(all, true);
+        return all.size();
+    }
+    // Top-level objects of the scene with this name.
+    std::size_t Roots(const std::string& name) const {
+        std::size_t n = 0;
+        for (const auto& r : run->scene()->roots())
+            n += r->name() == name;
+        return n;
+    }
     static QuestData* Quest(const std::string& id) {
         for (QuestData* q : QuestData::quest_list)
             if (q->quest_id == id) return q;
@@ -40,6 +68,55 @@ protected:
 };
 
 const std::string kLoader = R"({ "name": "Loader", "components": [ { "$type": "TheLoader" } ] })";
+
+const std::string kFullLoader = R"({ "name": "Loader", "components": [ { "$type": "TheLoader",
+    "ui_canvas": { "template": "LoaderKit/UI" }, "audio_manager": { "template": "LoaderKit/Audio" },
+    "event_system": { "template": "LoaderKit/Events" }, "chat_bubble": { "template": "LoaderKit/Bubble" } } ] })";
+
+TEST_F(LoaderTest, ASceneWithoutThePresentationGetsOneCopyOfEachTemplate) {
+    WriteTemplates();
+    Load(kFullLoader);
+    EXPECT_EQ(Count<TheUI>(), 1u);
+    EXPECT_EQ(Count<TheAudio>(), 1u);
+    EXPECT_EQ(Count<engine::EventSystem>(), 1u);
+    EXPECT_EQ(Roots("ChatBubble"), 1u);
+    // The copies are live scene objects: the UI root and the audio manager answer Get(), and the
+    // scene's UI has its event system.
+    EXPECT_NE(TheUI::Get(), nullptr);
+    EXPECT_NE(TheAudio::Get(), nullptr);
+    EXPECT_TRUE(engine::EventSystem::PresentIn(*run->scene()));
+
+    // A loader without templates copies nothing.
+    Load(kLoader);
+    EXPECT_EQ(run->scene()->roots().size(), 1u);
+}
+
+TEST_F(LoaderTest, AnObjectOfTheSceneStandsForItsTemplateWhenItIsSwitchedOn) {
+    WriteTemplates();
+    struct Case {
+        const char* components;  // of an object placed after the loader, not yet awake when it runs
+        const char* parent_active;
+        std::size_t (LoaderTest::*count)() const;
+        std::size_t expected;  // 1: the object stands for the template; 2: the template is copied
+    };
+    const Case cases[] = {
+        {R"({ "$type": "RectTransform" }, { "$type": "Canvas" }, { "$type": "TheUI" })", "true",
+         &LoaderTest::Count<TheUI>, 1},
+        {R"({ "$type": "TheAudio" })", "true", &LoaderTest::Count<TheAudio>, 1},
+        {R"({ "$type": "EventSystem" })", "true", &LoaderTest::Count<engine::EventSystem>, 1},
+        // Switched off, on itself or through its parent: the scene would run without it.
+        {R"({ "$type": "TheAudio", "enabled": false })", "true", &LoaderTest::Count<TheAudio>, 2},
+        {R"({ "$type": "EventSystem" })", "false", &LoaderTest::Count<engine::EventSystem>, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.components) + " under a parent active " + c.parent_active);
+        Load(kFullLoader + R"(, { "name": "Holder", "active": )" + c.parent_active +
+             R"(, "children": [ { "name": "Own", "components": [ )" + c.components + " ] } ] }");
+        EXPECT_EQ((this->*c.count)(), c.expected);
+        // The other two are copied all the same, once each.
+        EXPECT_EQ(Count<TheUI>() + Count<TheAudio>() + Count<engine::EventSystem>(), 2u + c.expected);
+    }
+}
 
 TEST_F(LoaderTest, RegistersEachDefinitionOfItsFoldersOnce) {
     Write("Actors/loader_hero.json",

@@ -11,7 +11,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Transform.h"
 #include "narrative/definitions/QuestAutoData.h"
-#include "narrative/definitions/TheLoader.h"
+#include "narrative/ui/TheLoader.h"
 #include "narrative/world/Region.h"
 #include "tests/narrative/support/FlowFixture.h"
 
