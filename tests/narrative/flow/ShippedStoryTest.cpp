@@ -1,6 +1,6 @@
 // The shipped story scene played as a player would: its script holds the key that walks Wren (a mover
 // in its key mode, on a kinematic body) into the stairs and through the lamp room to the keeper, and
-// presses the talk key there.
+// presses the talk key there, which opens the dialogue panel, reads his line and takes a choice.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -28,11 +28,15 @@
 #include "engine/scene/Transform.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
+#include "engine/ui/EventSystem.h"
 #include "narrative/Registration.h"
+#include "narrative/audio/TheAudio.h"
 #include "narrative/flow/NarrativeManager.h"
 #include "narrative/flow/NarrativeTrace.h"
 #include "narrative/flow/NarrativeTypes.h"
 #include "narrative/state/NarrativeData.h"
+#include "narrative/ui/PanelTrace.h"
+#include "narrative/ui/TheUI.h"
 #include "tests/support/ReadFile.h"
 
 namespace Yarnwick {
@@ -58,8 +62,10 @@ std::vector<std::string> PlayStory(
     {
         engine::HeadlessRunner run;
         NarrativeTrace trace([&lines](const std::string& line) { lines.push_back(line); });
-        const engine::Connection attached = run.runtime().onSceneLoaded.Connect([&](engine::Scene&) {
+        const engine::Connection attached = run.runtime().onSceneLoaded.Connect([&](engine::Scene& scene) {
             if (NarrativeManager* m = NarrativeManager::Get()) trace.Attach(*m);
+            if (TheAudio* a = TheAudio::Get()) trace.AttachAudio(*a);
+            AttachPanelTrace(trace, scene);
         });
         EXPECT_TRUE(run.OpenContent(YW_CONTENT_DIR).ok());
         if (with_script) {
@@ -99,15 +105,23 @@ TEST(ShippedStory, TheScriptedWalkPlaysTheRegionEventTheQuestAndTheTalk) {
     // keeper gives the matches (a custom value), which completes his quest, and the line that asks
     // for matches in hand plays after it.
     const std::vector<std::string> story = {
-        "onEventStart /Events/Errand",
-        "onQuestStart keeper",
-        "onEventStart /Events/Climb",
-        "onQuestStart lamp",
-        "onQuestComplete lamp",
-        "onEventStart /Events/Matches",
-        "onQuestComplete keeper",
+        "onEventStart /Events/Errand", "onQuestStart keeper", "onEventStart /Events/Climb",
+        "onQuestStart lamp", "onQuestComplete lamp", "onEventStart /Events/Matches", "onQuestComplete keeper",
         "onDialogueMessageStart keeper \"You lit it. Take the matches, then.\"",
-        "onDialogueMessageStart player \"3 matches. Enough for tomorrow.\""};
+        // The talk happens in the dialogue panel that the loader copied into the scene, with the
+        // message's sound on the dialogue channel of the audio manager it copied too. The second press
+        // takes the highlighted choice, whose event holds the line that asks for matches in hand.
+        "panelChoices /UI/Dialogue 0:\"Thank you. I'll keep them dry.\" 1:\"Keep them. The lamp will hold.\" "
+        "highlighted 0",
+        "panelShow /UI/Dialogue", "sound dialogue Sounds/blip 0.80",
+        "panelText /UI/Dialogue \"Lighthouse Keeper\" \"You lit it. Take the matches, then.\"",
+        "onDialogueMessageEnd keeper \"You lit it. Take the matches, then.\"", "onChoiceSelected 0",
+        "onEventEnd /Events/Matches", "onEventStart /Events/Thanks",
+        "onDialogueMessageStart player \"3 matches. Enough for tomorrow.\"",
+        "sound dialogue Sounds/blip 0.80",
+        "panelText /UI/Dialogue \"Wren\" \"3 matches. Enough for tomorrow.\"",
+        "onDialogueMessageEnd player \"3 matches. Enough for tomorrow.\"", "onEventEnd /Events/Thanks",
+        "panelHide /UI/Dialogue"};
     auto at = lines.begin();
     for (const std::string& expected : story) {
         at = std::find(at, lines.end(), expected);
@@ -121,6 +135,25 @@ TEST(ShippedStory, WithoutTheTalkKeyTheKeeperSaysNothing) {
     const std::vector<std::string> lines = Without(PlayStory(true, "Space"));
     EXPECT_THAT(lines, ::testing::Contains("onQuestComplete lamp"));
     EXPECT_THAT(lines, ::testing::Not(::testing::Contains("onEventStart /Events/Matches")));
+    EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::StartsWith("panelShow"))));
+}
+
+TEST(ShippedStory, TheLoaderGivesTheSceneOneUiRootAudioManagerAndEventSystem) {
+    PlayStory(false, "", [](engine::HeadlessRunner& run) {
+        run.Step();
+        const engine::Scene& scene = *run.scene();
+        std::vector<TheUI*> roots;
+        std::vector<TheAudio*> audio;
+        std::vector<engine::EventSystem*> systems;
+        scene.FindAll(roots, true);
+        scene.FindAll(audio, true);
+        scene.FindAll(systems, true);
+        EXPECT_EQ(roots.size(), 1u);
+        EXPECT_EQ(audio.size(), 1u);
+        EXPECT_EQ(systems.size(), 1u);
+        EXPECT_TRUE(engine::EventSystem::PresentIn(scene));
+        EXPECT_NE(scene.Find("/UI/Dialogue"), nullptr);
+    });
 }
 
 TEST(ShippedStory, WithoutKeysWrenStaysAtTheStartAndOnlyTheOpeningPlays) {
