@@ -23,12 +23,15 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/DrawLists.h"
 #include "engine/render/Material.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
 #include "engine/scene/Transform.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "narrative/Registration.h"
 #include "narrative/audio/TheAudio.h"
 #include "narrative/flow/NarrativeManager.h"
@@ -154,6 +157,25 @@ TEST(ShippedStory, TheLoaderGivesTheSceneOneUiRootAudioManagerAndEventSystem) {
         EXPECT_TRUE(engine::EventSystem::PresentIn(scene));
         EXPECT_NE(scene.Find("/UI/Dialogue"), nullptr);
     });
+}
+
+TEST(ShippedStory, ThePanelShowsEachSpeakersOwnPortrait) {
+    // Sampled while the keeper's line is up (10.5 s) and while Wren's answer is (12 s).
+    std::vector<std::string> shown;
+    PlayStory(true, "", [&](engine::HeadlessRunner& run) {
+        for (double until : {10.5, 12.0}) {
+            run.RunFor(until - engine::Time::GameTime());
+            const engine::SceneObject* portrait = run.scene()->Find("/UI/Dialogue/Portrait");
+            ASSERT_NE(portrait, nullptr);
+            const engine::Image* image = portrait->GetComponent<engine::Image>();
+            ASSERT_NE(image, nullptr);
+            const engine::Sprite* sprite = image->sprite;
+            shown.push_back(portrait->active_in_hierarchy() && sprite && sprite->texture
+                                ? sprite->texture->path()
+                                : "none");
+        }
+    });
+    EXPECT_THAT(shown, ::testing::ElementsAre("Art/keeper_portrait.png", "Art/wren_portrait.png"));
 }
 
 TEST(ShippedStory, WithoutKeysWrenStaysAtTheStartAndOnlyTheOpeningPlays) {
