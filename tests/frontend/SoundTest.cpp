@@ -142,6 +142,26 @@ TEST(WindowSound, WithoutASoundDeviceItSaysSoOnceAndWithTheDummyOutputAClipGoesT
         << dummy.err;
 }
 
+TEST(WindowSound, TheShippedStorysTalkIsHeardAndWithoutADeviceItSaysSoOnce) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+    // Up to Wren's answer in the panel: the keeper's line and hers each play the dialogue blip.
+    const std::string content = YW_CONTENT_DIR;
+    const std::vector<std::string> play{
+        "--content", content, "--scene",      "Story",     "--script",   content + "/scripts/story.input",
+        "--frames",  "700",   "--frame-time", "0.0166667", "--uncapped", "--stats"};
+    const ProgramResult silent =
+        RunProgram(Words({"SDL_AUDIODRIVER=alsa", "AUDIODEV=yw-no-such-device"}, play));
+    ASSERT_EQ(silent.exit_code, 0) << silent.err;
+    EXPECT_EQ(Count(silent.err, "no sound device"), 1u) << silent.err;
+    EXPECT_EQ(Count(silent.err, "playing silent"), 1u) << silent.err;
+    EXPECT_NE(silent.out.find("stopped after 700 frames"), std::string::npos) << silent.out;
+
+    const ProgramResult dummy = RunProgram(Words({"SDL_AUDIODRIVER=dummy"}, play));
+    ASSERT_EQ(dummy.exit_code, 0) << dummy.err;
+    EXPECT_EQ(dummy.err.find("no sound device"), std::string::npos) << dummy.err;
+    EXPECT_NE(dummy.err.find("2 voices started, 0 stolen, 0 dropped"), std::string::npos) << dummy.err;
+}
+
 TEST(WindowSound, AHeadlessRunSaysNothingOfSound) {
     const ProgramResult r = RunProgram(
         {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", YW_PLAY_TOOL, "--content",
