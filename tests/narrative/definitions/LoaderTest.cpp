@@ -86,6 +86,12 @@ TEST_F(LoaderTest, ASceneWithoutThePresentationGetsOneCopyOfEachTemplate) {
     EXPECT_NE(TheAudio::Get(), nullptr);
     EXPECT_TRUE(engine::EventSystem::PresentIn(*run->scene()));
 
+    // A second loader in the scene finds the first one's copies.
+    Load(kFullLoader + "," + kFullLoader);
+    EXPECT_EQ(Count<TheUI>(), 1u);
+    EXPECT_EQ(Count<TheAudio>(), 1u);
+    EXPECT_EQ(Count<engine::EventSystem>(), 1u);
+
     // A loader without templates copies nothing.
     Load(kLoader);
     EXPECT_EQ(run->scene()->roots().size(), 1u);
