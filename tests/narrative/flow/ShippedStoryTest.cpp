@@ -48,12 +48,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The trace of the Story scene, with its input script, without one, or with its lines that do not
-// mention `dropped`; `play` runs it (14 seconds unless it says otherwise).
+// mention `dropped` and then the lines `added`; `play` runs it (14 seconds unless it says otherwise).
 std::vector<std::string> PlayStory(
     bool with_script, const std::string& dropped = "",
-    const std::function<void(engine::HeadlessRunner&)>& play = [](engine::HeadlessRunner& run) {
-        run.RunFor(14.0);
-    }) {
+    const std::function<void(engine::HeadlessRunner&)>& play =
+        [](engine::HeadlessRunner& run) { run.RunFor(14.0); },
+    const std::string& added = "") {
     std::string pattern = (fs::temp_directory_path() / "yw-story-XXXXXX").string();
     EXPECT_NE(mkdtemp(pattern.data()), nullptr);
     engine::DataFolder::SetOverride(pattern);
@@ -77,6 +77,7 @@ std::vector<std::string> PlayStory(
             std::string kept;
             for (std::string line; std::getline(shipped, line);)
                 if (dropped.empty() || line.find(dropped) == std::string::npos) kept += line + "\n";
+            kept += added;
             auto script = engine::InputScript::Parse(kept, "story.input");
             EXPECT_TRUE(script.ok()) << script.message();
             if (script) run.SetScript(std::move(script).value());
@@ -139,6 +140,23 @@ TEST(ShippedStory, WithoutTheTalkKeyTheKeeperSaysNothing) {
     EXPECT_THAT(lines, ::testing::Contains("onQuestComplete lamp"));
     EXPECT_THAT(lines, ::testing::Not(::testing::Contains("onEventStart /Events/Matches")));
     EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::StartsWith("panelShow"))));
+}
+
+TEST(ShippedStory, AClickOnTheSecondChoiceGoesOnWithTheKeepersEvent) {
+    // The click reaches the button through the event system the loader copied in; the second choice
+    // has no event of its own, so the talk goes on with its next line, which asks for matches in hand.
+    const std::vector<std::string> lines = Without(PlayStory(
+        true, "at 11.0", [](engine::HeadlessRunner& run) { run.RunFor(14.0); },
+        "at 11.0 click /UI/Dialogue/Choice1\n"));
+    const std::vector<std::string> expected = {
+        "onChoiceSelected 1", "onDialogueMessageStart player \"3 matches. Enough for tomorrow.\"",
+        "onDialogueMessageEnd player \"3 matches. Enough for tomorrow.\"", "onEventEnd /Events/Matches"};
+    auto at = std::find(lines.begin(), lines.end(), "onChoiceSelected 1");
+    ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
+    std::vector<std::string> after;
+    for (; at != lines.end(); ++at)
+        if (at->rfind("on", 0) == 0) after.push_back(*at);
+    EXPECT_THAT(after, ::testing::ElementsAreArray(expected));
 }
 
 TEST(ShippedStory, TheLoaderGivesTheSceneOneUiRootAudioManagerAndEventSystem) {
