@@ -22,6 +22,14 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// Components of type T in `scene`, on inactive objects too.
+template <class T>
+std::size_t CountIn(const engine::Scene& scene) {
+    std::vector<T*> all;
+    scene.FindAll(all, true);
+    return all.size();
+}
+
 class LoaderTest : public FlowTest {
 protected:
     void SetUp() override {
@@ -44,12 +52,9 @@ protected:
               R"({ "template": { "name": "EventSystem", "components": [ { "$type": "EventSystem" } ] } })");
         Write("LoaderKit/Bubble.json", R"({ "template": { "name": "ChatBubble" } })");
     }
-    // Components of type T in the scene, on inactive objects too.
     template <class T>
     std::size_t Count() const {
-        std::vector<T*> all;
-        run->scene()->FindAll(all, true);
-        return all.size();
+        return CountIn<T>(*run->scene());
     }
     // Top-level objects of the scene with this name.
     std::size_t Roots(const std::string& name) const {
@@ -102,23 +107,23 @@ TEST_F(LoaderTest, AnObjectOfTheSceneStandsForItsTemplateWhenItIsSwitchedOn) {
     struct Case {
         const char* components;  // of an object placed after the loader, not yet awake when it runs
         const char* parent_active;
-        std::size_t (LoaderTest::*count)() const;
+        std::size_t (*count)(const engine::Scene&);
         std::size_t expected;  // 1: the object stands for the template; 2: the template is copied
     };
     const Case cases[] = {
         {R"({ "$type": "RectTransform" }, { "$type": "Canvas" }, { "$type": "TheUI" })", "true",
-         &LoaderTest::Count<TheUI>, 1},
-        {R"({ "$type": "TheAudio" })", "true", &LoaderTest::Count<TheAudio>, 1},
-        {R"({ "$type": "EventSystem" })", "true", &LoaderTest::Count<engine::EventSystem>, 1},
+         &CountIn<TheUI>, 1},
+        {R"({ "$type": "TheAudio" })", "true", &CountIn<TheAudio>, 1},
+        {R"({ "$type": "EventSystem" })", "true", &CountIn<engine::EventSystem>, 1},
         // Switched off, on itself or through its parent: the scene would run without it.
-        {R"({ "$type": "TheAudio", "enabled": false })", "true", &LoaderTest::Count<TheAudio>, 2},
-        {R"({ "$type": "EventSystem" })", "false", &LoaderTest::Count<engine::EventSystem>, 2},
+        {R"({ "$type": "TheAudio", "enabled": false })", "true", &CountIn<TheAudio>, 2},
+        {R"({ "$type": "EventSystem" })", "false", &CountIn<engine::EventSystem>, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.components) + " under a parent active " + c.parent_active);
         Load(kFullLoader + R"(, { "name": "Holder", "active": )" + c.parent_active +
              R"(, "children": [ { "name": "Own", "components": [ )" + c.components + " ] } ] }");
-        EXPECT_EQ((this->*c.count)(), c.expected);
+        EXPECT_EQ(c.count(*run->scene()), c.expected);
         // The other two are copied all the same, once each.
         EXPECT_EQ(Count<TheUI>() + Count<TheAudio>() + Count<engine::EventSystem>(), 2u + c.expected);
     }
