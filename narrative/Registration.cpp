@@ -17,6 +17,7 @@
 #include "narrative/flow/NarrativeEvent.h"
 #include "narrative/flow/NarrativeGroup.h"
 #include "narrative/flow/NarrativeManager.h"
+#include "narrative/ui/ChatBubbleFX.h"
 #include "narrative/ui/DialogueChoiceButton.h"
 #include "narrative/ui/DialoguePanel.h"
 #include "narrative/ui/NarrativeControls.h"
@@ -176,6 +177,11 @@ void RegisterNarrativeTypes() {
         .Method("OnClickSkip", &DialoguePanel::OnClickSkip)
         .Method("OnPressCancel", &DialoguePanel::OnPressCancel)
         .Method("SkipTextAnim", &DialoguePanel::SkipTextAnim);
+    RegisterComponent<ChatBubbleFX>("ChatBubbleFX")
+        .Field("target", &ChatBubbleFX::target)
+        .Field("offset", &ChatBubbleFX::offset)
+        .Field("should_hide", &ChatBubbleFX::should_hide)
+        .Field("timer", &ChatBubbleFX::timer);
     RegisterComponent<DialogueChoiceButton>("DialogueChoiceButton")
         .Field("text", &DialogueChoiceButton::text)
         .Field("highlight", &DialogueChoiceButton::highlight)
