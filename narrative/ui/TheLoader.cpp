@@ -10,6 +10,7 @@
 #include "narrative/audio/TheAudio.h"
 #include "narrative/definitions/ActorData.h"
 #include "narrative/definitions/QuestData.h"
+#include "narrative/ui/ChatBubbleFX.h"
 #include "narrative/ui/TheUI.h"
 
 namespace Yarnwick {
@@ -46,9 +47,7 @@ void TheLoader::Awake() {
         if (ui_canvas && !SceneHas<TheUI>(*s)) s->Instantiate(*ui_canvas);
         if (audio_manager && !SceneHas<TheAudio>(*s)) s->Instantiate(*audio_manager);
         if (event_system && !SceneHas<engine::EventSystem>(*s)) s->Instantiate(*event_system);
-        // The speech bubble has no component yet; once it has one, this copy is made only when the
-        // scene holds no enabled bubble, as for the three above.
-        if (chat_bubble) s->Instantiate(*chat_bubble);
+        if (chat_bubble && !SceneHas<ChatBubbleFX>(*s)) s->Instantiate(*chat_bubble);
     }
     for (ActorData* actor : engine::Resources::LoadAll<ActorData>(actors_folder))
         ActorData::Load(actor);

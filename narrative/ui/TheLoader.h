@@ -26,8 +26,7 @@ public:
     const engine::SceneObject* audio_manager = nullptr;
     /// Template of an object carrying the UI's EventSystem, copied when the scene has none.
     const engine::SceneObject* event_system = nullptr;
-    /// Template of the speech bubble. Until the bubble's component exists nothing can stand for it in
-    /// the scene, so a set template is always copied.
+    /// Template of an object carrying ChatBubbleFX, copied when the scene has no speech bubble.
     const engine::SceneObject* chat_bubble = nullptr;
     /// Resource folder of the ActorData assets.
     std::string actors_folder = "Actors";

@@ -12,6 +12,7 @@
 #include "engine/ui/EventSystem.h"
 #include "narrative/audio/TheAudio.h"
 #include "narrative/definitions/QuestAutoData.h"
+#include "narrative/ui/ChatBubbleFX.h"
 #include "narrative/ui/TheLoader.h"
 #include "narrative/ui/TheUI.h"
 #include "narrative/world/Region.h"
@@ -42,7 +43,7 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
-    // Templates for the four copies; the bubble is a plain object until its component exists.
+    // Templates for the four copies.
     void WriteTemplates() {
         Write("LoaderKit/UI.json", R"({ "template": { "name": "UI", "components": [
             { "$type": "RectTransform" }, { "$type": "Canvas" }, { "$type": "TheUI" } ] } })");
@@ -50,7 +51,8 @@ protected:
               R"({ "template": { "name": "AudioManager", "components": [ { "$type": "TheAudio" } ] } })");
         Write("LoaderKit/Events.json",
               R"({ "template": { "name": "EventSystem", "components": [ { "$type": "EventSystem" } ] } })");
-        Write("LoaderKit/Bubble.json", R"({ "template": { "name": "ChatBubble" } })");
+        Write("LoaderKit/Bubble.json",
+              R"({ "template": { "name": "ChatBubble", "components": [ { "$type": "ChatBubbleFX" } ] } })");
     }
     template <class T>
     std::size_t Count() const {
@@ -85,6 +87,7 @@ TEST_F(LoaderTest, ASceneWithoutThePresentationGetsOneCopyOfEachTemplate) {
     EXPECT_EQ(Count<TheAudio>(), 1u);
     EXPECT_EQ(Count<engine::EventSystem>(), 1u);
     EXPECT_EQ(Roots("ChatBubble"), 1u);
+    EXPECT_EQ(Count<ChatBubbleFX>(), 1u);
     // The copies are live scene objects: the UI root and the audio manager answer Get(), and the
     // scene's UI has its event system.
     EXPECT_NE(TheUI::Get(), nullptr);
@@ -96,6 +99,7 @@ TEST_F(LoaderTest, ASceneWithoutThePresentationGetsOneCopyOfEachTemplate) {
     EXPECT_EQ(Count<TheUI>(), 1u);
     EXPECT_EQ(Count<TheAudio>(), 1u);
     EXPECT_EQ(Count<engine::EventSystem>(), 1u);
+    EXPECT_EQ(Count<ChatBubbleFX>(), 1u);
 
     // A loader without templates copies nothing.
     Load(kLoader);
@@ -118,14 +122,18 @@ TEST_F(LoaderTest, AnObjectOfTheSceneStandsForItsTemplateWhenItIsSwitchedOn) {
         // Switched off, on itself or through its parent: the scene would run without it.
         {R"({ "$type": "TheAudio", "enabled": false })", "true", &CountIn<TheAudio>, 2},
         {R"({ "$type": "EventSystem" })", "false", &CountIn<engine::EventSystem>, 2},
+        {R"({ "$type": "SpriteRenderer" }, { "$type": "ChatBubbleFX" })", "true", &CountIn<ChatBubbleFX>, 1},
+        {R"({ "$type": "ChatBubbleFX", "enabled": false })", "true", &CountIn<ChatBubbleFX>, 2},
+        {R"({ "$type": "ChatBubbleFX" })", "false", &CountIn<ChatBubbleFX>, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.components) + " under a parent active " + c.parent_active);
         Load(kFullLoader + R"(, { "name": "Holder", "active": )" + c.parent_active +
              R"(, "children": [ { "name": "Own", "components": [ )" + c.components + " ] } ] }");
         EXPECT_EQ(c.count(*run->scene()), c.expected);
-        // The other two are copied all the same, once each.
-        EXPECT_EQ(Count<TheUI>() + Count<TheAudio>() + Count<engine::EventSystem>(), 2u + c.expected);
+        // The other three are copied all the same, once each.
+        EXPECT_EQ(Count<TheUI>() + Count<TheAudio>() + Count<engine::EventSystem>() + Count<ChatBubbleFX>(),
+                  3u + c.expected);
     }
 }
 
