@@ -8,6 +8,7 @@
 #include "narrative/dialogue/DialogueChoice.h"
 #include "narrative/flow/NarrativeEventLine.h"
 #include "narrative/flow/NarrativeTrace.h"
+#include "narrative/ui/ChatBubbleFX.h"
 #include "narrative/ui/DialoguePanel.h"
 #include "narrative/ui/UIPanel.h"
 
@@ -59,6 +60,14 @@ void AttachPanelTrace(NarrativeTrace& trace, engine::Scene& scene) {
         dialogue->onChoicesShown.AddObserver(*dialogue,
                                              [&trace](DialoguePanel* p) { trace.Write(ChoicesLine(*p)); });
     }
+    std::vector<ChatBubbleFX*> bubbles;
+    scene.FindAll(bubbles, true);
+    for (ChatBubbleFX* bubble : bubbles)
+        bubble->onShowHide.AddObserver(*bubble, [&trace](ChatBubbleFX* b, bool shown) {
+            const engine::SceneObject* over = b->target.get();
+            trace.Write(shown ? "bubbleShow " + b->object().Path() + " over " + (over ? over->Path() : "-")
+                              : "bubbleHide " + b->object().Path());
+        });
 }
 
 }  // namespace Yarnwick

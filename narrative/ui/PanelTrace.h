@@ -4,7 +4,9 @@
 //   t=<seconds> panelHide <panel path>            every Hide
 //   t=<seconds> panelText <panel path> "<title>" "<whole text>"      typed out, skipped to or shown at once
 //   t=<seconds> panelChoices <panel path> 0:"<text>" 1:"<text>" ... highlighted <index>
-// The panels are observed, never listened to, so the trace changes nothing that counts listeners.
+//   t=<seconds> bubbleShow <bubble path> over <speaker path>   every time a message places the bubble
+//   t=<seconds> bubbleHide <bubble path>                        when it goes off after a message's end
+// The panels and bubbles are observed, never listened to, so the trace changes nothing that counts listeners.
 namespace engine {
 class Scene;
 }
@@ -13,7 +15,7 @@ namespace Yarnwick {
 
 class NarrativeTrace;
 
-/// Traces every panel of `scene`, switched on or not, for as long as each lives.
+/// Traces every panel and speech bubble of `scene`, switched on or not, for as long as each lives.
 void AttachPanelTrace(NarrativeTrace& trace, engine::Scene& scene);
 
 }  // namespace Yarnwick

@@ -1,5 +1,6 @@
 // The speech bubble over the speaker, driven by in-game events through the frame loop in frames of
 // 1/64 s.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,10 +10,13 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "narrative/ui/ChatBubbleFX.h"
+#include "narrative/ui/PanelTrace.h"
 #include "tests/narrative/support/FlowFixture.h"
 
 namespace Yarnwick::testing {
 namespace {
+
+using ::testing::ElementsAre;
 
 std::string ActorAt(const std::string& name, const std::string& asset, float x, float z = 0) {
     return R"(, { "name": ")" + name + R"(", "position": [)" + std::to_string(x) + ", 0, " +
@@ -205,6 +209,30 @@ TEST_F(ChatBubbleTest, WithoutAManagerItStaysOff) {
     Load(kBubble.substr(2) + ", " + kPlayer + ActorAt("Herald", "herald", 3));
     run->StepFrames(4);
     EXPECT_FALSE(Object("/Bubble")->active_self());
+}
+
+TEST_F(ChatBubbleTest, TracesWhomItIsShownOverAndWhenItGoesOffWithoutCountingAsAListener) {
+    LoadBubble(
+        ", " + kPlayer + ActorAt("Herald", "herald", 3) + ActorAt("Keeper", "keeper", -3) +
+        Talk({Say("herald", "one", 0.25f), Say("herald", "two", 0.25f), Say("keeper", "three", 0.25f)}));
+    AttachPanelTrace(trace, *run->scene());
+    Start();
+    run->StepFrames(64);
+    // The manager is the scene's first object and updates before the bubble: the end's own frame
+    // counts towards the delay, so the bubble goes off 6/64 s after it (the 7th frame).
+    std::vector<std::string> got;
+    for (const std::string& l : Take())
+        if (l.find("onDialogueMessage") != std::string::npos || l.find(" bubble") != std::string::npos)
+            got.push_back(l);
+    EXPECT_THAT(
+        got,
+        ElementsAre("t=0.031 onDialogueMessageStart herald \"one\"",
+                    "t=0.031 bubbleShow /Bubble over /Herald", "t=0.297 onDialogueMessageEnd herald \"one\"",
+                    "t=0.328 onDialogueMessageStart herald \"two\"",
+                    "t=0.328 bubbleShow /Bubble over /Herald", "t=0.594 onDialogueMessageEnd herald \"two\"",
+                    "t=0.625 onDialogueMessageStart keeper \"three\"", "t=0.688 bubbleHide /Bubble",
+                    "t=0.891 onDialogueMessageEnd keeper \"three\""));
+    EXPECT_FALSE(bubble->onShowHide.HasListeners());
 }
 
 }  // namespace
