@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "engine/math/Quaternion.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/DrawLists.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "narrative/ui/ChatBubbleFX.h"
@@ -233,6 +238,36 @@ TEST_F(ChatBubbleTest, TracesWhomItIsShownOverAndWhenItGoesOffWithoutCountingAsA
                     "t=0.625 onDialogueMessageStart keeper \"three\"", "t=0.688 bubbleHide /Bubble",
                     "t=0.891 onDialogueMessageEnd keeper \"three\""));
     EXPECT_FALSE(bubble->onShowHide.HasListeners());
+}
+
+TEST_F(ChatBubbleTest, TheShippedTemplateIsASpriteDrawnAfterTheOpaqueItems) {
+    engine::Resources::UnloadAllForTests();
+    ASSERT_TRUE(run->OpenContent(YW_CONTENT_DIR));
+    Load(kManager + kCamera + R"(, { "name": "Bubble", "template": "Templates/ChatBubble" },
+        { "name": "Keeper", "position": [0, 0, 5], "components": [
+            { "$type": "Actor", "data": { "asset": "Actors/keeper" } },
+            { "$type": "MeshRenderer", "mesh": "Box", "material": { "asset": "Materials/keeper" } } ] })" +
+         Talk({Say("keeper", "one", 1)}));
+    const engine::SpriteRenderer* sprite = Find<engine::SpriteRenderer>("/Bubble");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_NE(sprite->sprite(), nullptr);
+    bubble = Find<ChatBubbleFX>("/Bubble");
+    ASSERT_NE(bubble, nullptr);
+    Start();
+    StepToOn();
+    ASSERT_TRUE(On());
+    run->Step();
+    const engine::DrawList& list = engine::DrawLists::Of(*Find<engine::Camera>("/Camera"));
+    std::size_t sprite_at = list.items().size(), mesh_at = list.items().size();
+    for (std::size_t i = 0; i < list.items().size(); ++i) {
+        if (list.renderer(i) == sprite) sprite_at = i;
+        if (list.renderer(i) == Find<engine::MeshRenderer>("/Keeper")) mesh_at = i;
+    }
+    ASSERT_LT(sprite_at, list.items().size());
+    ASSERT_LT(mesh_at, list.items().size());
+    EXPECT_GE(sprite_at, list.opaque_count());
+    EXPECT_LT(mesh_at, list.opaque_count());
+    engine::Resources::UnloadAllForTests();
 }
 
 }  // namespace
