@@ -67,6 +67,7 @@ void RegisterNarrativeTypes() {
         .Field("bubble_offset", &ActorData::bubble_offset)
         .Field("bubble_size", &ActorData::bubble_size)
         .Field("portrait", &ActorData::portrait)
+        .Field("animation", &ActorData::animation)
         .Field("load_dialogue", &ActorData::load_dialogue);
     RegisterAsset<QuestData>("QuestData")
         .Field("quest_id", &QuestData::quest_id)
@@ -165,6 +166,7 @@ void RegisterNarrativeTypes() {
     RegisterComponent<DialoguePanel, UIPanel>("DialoguePanel")
         .Field("type", &DialoguePanel::type)
         .Field("portrait", &DialoguePanel::portrait)
+        .Field("portrait_animator", &DialoguePanel::portrait_animator)
         .Field("title_box", &DialoguePanel::title_box)
         .Field("title", &DialoguePanel::title)
         .Field("text", &DialoguePanel::text)

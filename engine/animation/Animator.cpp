@@ -41,6 +41,8 @@ Animator::~Animator() {
 }
 
 void Animator::SetController(AnimatorController* controller) {
+    // The same controller again (the next line of the same speaker) goes on where it is.
+    if (controller == controller_ && (state_ >= 0 || !controller)) return;
     controller_ = controller;
     Reset();
 }

@@ -26,7 +26,8 @@ public:
     Animator& operator=(const Animator&) = delete;
 
     AnimatorController* controller() const { return controller_; }
-    /// Another controller (or none) starts over in its default state with its default values.
+    /// Another controller (or none) starts over in its default state with its default values; the
+    /// one it has already changes nothing.
     void SetController(AnimatorController* controller);
 
     void SetBool(std::string_view name, bool value);

@@ -4,6 +4,7 @@
 //   t=<seconds> panelHide <panel path>            every Hide
 //   t=<seconds> panelText <panel path> "<title>" "<whole text>"      typed out, skipped to or shown at once
 //   t=<seconds> panelChoices <panel path> 0:"<text>" 1:"<text>" ... highlighted <index>
+//   t=<seconds> panelPortrait <panel path> <state>   the portrait's animation shows a new state
 // The panels are observed, never listened to, so the trace changes nothing that counts listeners.
 namespace engine {
 class Scene;
