@@ -18,10 +18,12 @@ namespace engine {
 
 namespace {
 // Every animator alive, templates' too, in creation order; the phase picks those of its scene. The
-// phase calls no code of the scene's components, so nothing is created or destroyed while it walks.
+// phase walks it by index, so an observer that makes an animator does not upset the walk, and
+// destroys wait for the end of the frame.
+// Never destroyed: templates holding animators may go after it when the process ends.
 std::vector<Animator*>& All() {
-    static std::vector<Animator*> all;
-    return all;
+    static auto* all = new std::vector<Animator*>();
+    return *all;
 }
 
 bool Same(const Color& a, const Color& b) {
