@@ -1,5 +1,6 @@
 #include "narrative/Registration.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/render/RenderTypes.h"
@@ -39,6 +40,7 @@ void RegisterNarrativeTypes() {
     engine::RegisterRenderTypes();
     engine::RegisterUiTypes();
     engine::RegisterAudioTypes();
+    engine::RegisterAnimationTypes();
     RegisterComponent<TheAudio>("TheAudio")
         .Field("master_volume", &TheAudio::master_volume)
         .Field("sfx_volume", &TheAudio::sfx_volume)
