@@ -6,7 +6,8 @@
 // physics step, then the step hooks such as the physics simulation and its trigger contacts) → frame
 // updates → the update phase of a library above the scene (UI click dispatch) → timed routines and
 // delayed calls that are due → late updates → the late phases of the libraries above the scene (the
-// animators, UI layout, the draw lists, the audio device fed) → end-of-frame destroys → a requested scene load.
+// animators, UI layout, the draw lists, the audio device fed) → end-of-frame destroys → a requested scene
+// load.
 #include <functional>
 #include <memory>
 #include <string>
