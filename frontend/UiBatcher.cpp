@@ -35,7 +35,7 @@ void UiBatcher::Prepare(const engine::Scene* scene) {
         const auto first = static_cast<std::uint32_t>(runs_.size());
         split_ = true;  // no run reaches from one canvas into the next: they may be drawn apart
         const engine::SceneObject* above = canvas->object().parent();
-        Walk(canvas->object(), above ? engine::CanvasGroup::AlphaOf(*above) : 1.0f, true);
+        Walk(canvas->object(), above ? engine::CanvasGroup::AlphaOf(*above) : 1.0f, true, Scaling{});
         const auto count = static_cast<std::uint32_t>(runs_.size()) - first;
         if (count) parts_.push_back({canvas->camera(), first, count});
     }
@@ -55,10 +55,11 @@ void UiBatcher::Quad(const engine::Rect& r, float u0, float v0, float u1, float 
     if (fill == UiFill::Texture) last->texture = texture;
     if (fill == UiFill::Glyphs) last->page = page;
     const float f = static_cast<float>(fill);
-    const float x0 = r.x;
-    const float y0 = r.y;
-    const float x1 = r.x + r.width;
-    const float y1 = r.y + r.height;
+    const Scaling& k = scaling_;
+    const float x0 = k.ox + k.sx * r.x;
+    const float y0 = k.oy + k.sy * r.y;
+    const float x1 = k.ox + k.sx * (r.x + r.width);
+    const float y1 = k.oy + k.sy * (r.y + r.height);
     const UiVertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, f};
     const UiVertex b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, f};
     const UiVertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, f};
@@ -78,7 +79,7 @@ engine::Color Times(engine::Color c, const engine::Color& tint, float alpha) {
 }
 }  // namespace
 
-void UiBatcher::Walk(const engine::SceneObject& object, float alpha, bool root) {
+void UiBatcher::Walk(const engine::SceneObject& object, float alpha, bool root, Scaling scaling) {
     if (!object.active_self()) return;
     const engine::RectTransform* rt = object.GetComponent<engine::RectTransform>();
     // A root canvas without a rect transform still lays out its children over its rectangle.
@@ -90,6 +91,17 @@ void UiBatcher::Walk(const engine::SceneObject& object, float alpha, bool root) 
     if (rt && !rt->has_layout() && !root) return;
     if (rt && rt->has_layout()) {
         const engine::Rect& r = rt->screen_rect();
+        const engine::Vector3 scale = object.transform().local_scale();
+        if (scale.x != 1 || scale.y != 1) {
+            // About the pivot: p ↦ pivot + scale × (p − pivot), then the scalings above.
+            const float px = r.x + rt->pivot().x * r.width;
+            const float py = r.y + rt->pivot().y * r.height;
+            scaling.ox += scaling.sx * (1 - scale.x) * px;
+            scaling.oy += scaling.sy * (1 - scale.y) * py;
+            scaling.sx *= scale.x;
+            scaling.sy *= scale.y;
+        }
+        scaling_ = scaling;
         bool drew = false;
         if (const engine::Image* image = object.GetComponent<engine::Image>(); image && image->enabled()) {
             engine::Color tint = engine::Color::White();
@@ -137,7 +149,7 @@ void UiBatcher::Walk(const engine::SceneObject& object, float alpha, bool root) 
         if (drew) ++elements_;
     }
     for (const auto& child : object.children())
-        Walk(*child, alpha, false);
+        Walk(*child, alpha, false, scaling);
 }
 
 }  // namespace frontend

@@ -17,6 +17,9 @@
 // the current_tint() of an enabled Button on the same object as the Image, and white otherwise: a
 // button colours its own background and nothing else (an icon or a label on it keeps its colours).
 //
+// An element's transform scale (x and y; an Animator sets it) scales what it and everything below it
+// draw about its rectangle's pivot; layout and the pointer's hits go by the unscaled rectangles.
+//
 // A steady frame (the same elements, glyphs already in the atlas) allocates nothing once the
 // buffers have grown.
 #include <cstdint>
@@ -88,7 +91,11 @@ public:
     int glyphs() const { return glyphs_; }
 
 private:
-    void Walk(const engine::SceneObject& object, float alpha, bool root);
+    /// Screen point = origin + scale × laid-out point, per axis: the scales of the elements above.
+    struct Scaling {
+        float ox = 0, sx = 1, oy = 0, sy = 1;
+    };
+    void Walk(const engine::SceneObject& object, float alpha, bool root, Scaling scaling);
     void Quad(const engine::Rect& r, float u0, float v0, float u1, float v1, const engine::Color& c,
               UiFill fill, const engine::Texture* texture, int page);
 
@@ -97,6 +104,7 @@ private:
     std::vector<UiCanvasPart> parts_;
     std::vector<engine::Canvas*> canvases_;
     GlyphAtlas atlas_;
+    Scaling scaling_;  // of the element being drawn
     bool split_ = false;
     int elements_ = 0;
     int glyphs_ = 0;

@@ -1,5 +1,6 @@
 #include "narrative/Registration.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/render/RenderTypes.h"
@@ -40,6 +41,7 @@ void RegisterNarrativeTypes() {
     engine::RegisterRenderTypes();
     engine::RegisterUiTypes();
     engine::RegisterAudioTypes();
+    engine::RegisterAnimationTypes();
     RegisterComponent<TheAudio>("TheAudio")
         .Field("master_volume", &TheAudio::master_volume)
         .Field("sfx_volume", &TheAudio::sfx_volume)
@@ -68,6 +70,7 @@ void RegisterNarrativeTypes() {
         .Field("bubble_offset", &ActorData::bubble_offset)
         .Field("bubble_size", &ActorData::bubble_size)
         .Field("portrait", &ActorData::portrait)
+        .Field("animation", &ActorData::animation)
         .Field("load_dialogue", &ActorData::load_dialogue);
     RegisterAsset<QuestData>("QuestData")
         .Field("quest_id", &QuestData::quest_id)
@@ -166,6 +169,7 @@ void RegisterNarrativeTypes() {
     RegisterComponent<DialoguePanel, UIPanel>("DialoguePanel")
         .Field("type", &DialoguePanel::type)
         .Field("portrait", &DialoguePanel::portrait)
+        .Field("portrait_animator", &DialoguePanel::portrait_animator)
         .Field("title_box", &DialoguePanel::title_box)
         .Field("title", &DialoguePanel::title)
         .Field("text", &DialoguePanel::text)

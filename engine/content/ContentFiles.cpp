@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/animation/Animator.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
@@ -28,6 +29,7 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
     RegisterTextureTypes();
     RegisterUiTypes();
     RegisterAudioTypes();
+    RegisterAnimationTypes();
     FileReader reader(origin);
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -161,6 +163,7 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
     RegisterTextureTypes();
     RegisterUiTypes();
     RegisterAudioTypes();
+    RegisterAnimationTypes();
     auto lib = std::unique_ptr<ContentLibrary>(new ContentLibrary());
     lib->root_ = root;
     const std::filesystem::path build = root / "build.json";

@@ -5,8 +5,9 @@
 // (those that these steps make wait for the next frame) → physics steps (each: the components'
 // physics step, then the step hooks such as the physics simulation and its trigger contacts) → frame
 // updates → the update phase of a library above the scene (UI click dispatch) → timed routines and
-// delayed calls that are due → late updates → the late phases of the libraries above the scene (UI
-// layout, the draw lists, the audio device fed) → end-of-frame destroys → a requested scene load.
+// delayed calls that are due → late updates → the late phases of the libraries above the scene (the
+// animators, UI layout, the draw lists, the audio device fed) → end-of-frame destroys → a requested scene
+// load.
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,7 +79,7 @@ public:
     /// Phases that libraries above the scene add to every frame, run in this order after the late
     /// updates, before the moved transforms are forgotten and the destroys run. The scene library
     /// links none of those libraries, so each sets its own phase, once; nullptr removes it.
-    enum class LatePhase { kUiLayout, kDrawLists, kAudio, kCount };
+    enum class LatePhase { kAnimation, kUiLayout, kDrawLists, kAudio, kCount };
     using PhaseFunction = void (*)(Scene&);
     static void SetLatePhase(LatePhase phase, PhaseFunction run) {
         late_phases_[static_cast<int>(phase)] = run;

@@ -10,8 +10,9 @@
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
+class AnimatorController;
 class Sprite;
-}
+}  // namespace engine
 
 namespace Yarnwick {
 
@@ -25,6 +26,8 @@ public:
     float bubble_size = 1.0f;
     /// Shown by the dialogue panel while this actor speaks; none shows no picture.
     engine::Sprite* portrait = nullptr;
+    /// Plays on the dialogue panel's portrait while this actor speaks; none leaves it still.
+    engine::AnimatorController* animation = nullptr;
     /// Dialogue events that each actor of this definition copies into its scene on creation.
     const engine::SceneObject* load_dialogue = nullptr;
 

@@ -75,6 +75,16 @@ void DialoguePanel::Update() {
             }
         }
     }
+    // Once per message, on the first update after it was set: the speaker's trigger, or back to the
+    // default state for a name the controller does not know.
+    engine::Animator* a = portrait_animator.get();
+    if (a && a->controller() && !set_anim.empty()) {
+        if (HasParameter(*a, set_anim))
+            a->SetTrigger(set_anim);
+        else
+            a->Reset();
+        set_anim.clear();
+    }
 }
 
 void DialoguePanel::OnStart(NarrativeEventLine* line, DialogueMessage* msg) {
@@ -106,7 +116,10 @@ void DialoguePanel::SetDialogue(NarrativeEventLine* line, DialogueMessage* msg) 
     current_text = msg->GetText();
     ShowWholeText();
     if (engine::Text* t = title.get()) t->SetText(actor ? actor->GetTitle() : std::string());
-    set_anim = msg->anim;
+    if (engine::Animator* a = portrait_animator.get()) {
+        a->SetController(actor ? actor->animation : nullptr);
+        set_anim = msg->anim;
+    }
     if (engine::Image* p = portrait.get()) {
         p->color = engine::Color::White();
         p->sprite = actor ? actor->portrait : nullptr;

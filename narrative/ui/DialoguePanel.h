@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Callback.h"
 #include "engine/core/Handle.h"
 #include "engine/math/Vector2.h"
@@ -30,6 +31,8 @@ public:
     DialogueMessageType type = DialogueMessageType::DialoguePanel;
     /// Optional parts, each skipped when not set.
     engine::Ref<engine::Image> portrait;
+    /// Plays the speaker's animation; each message fires its `anim` trigger once.
+    engine::Ref<engine::Animator> portrait_animator;
     engine::Ref<engine::Image> title_box;
     engine::Ref<engine::Text> title;
     /// The message text. The label keeps the whole text laid out; typing reveals a prefix of it.
@@ -74,6 +77,10 @@ public:
     void SkipTextAnim();
     bool IsTextAnimCompleted() const { return text_anim_completed; }
     bool HasChoices() const;
+    /// False without a controller; otherwise whether it has a parameter named exactly `name`.
+    static bool HasParameter(const engine::Animator& animator, std::string_view name) {
+        return animator.HasParameter(name);
+    }
     /// The number of choices of the line on screen (0 without one).
     int ChoiceCount() const;
 

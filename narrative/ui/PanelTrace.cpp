@@ -59,6 +59,12 @@ void AttachPanelTrace(NarrativeTrace& trace, engine::Scene& scene) {
                                           [&trace](DialoguePanel* p) { trace.Write(TextLine(*p)); });
         dialogue->onChoicesShown.AddObserver(*dialogue,
                                              [&trace](DialoguePanel* p) { trace.Write(ChoicesLine(*p)); });
+        if (engine::Animator* a = dialogue->portrait_animator.get()) {
+            const std::string path = dialogue->object().Path();
+            a->onStateChanged.AddObserver(*a, [&trace, path](engine::Animator* animator) {
+                trace.Write("panelPortrait " + path + " " + std::string(animator->state_name()));
+            });
+        }
     }
     std::vector<ChatBubbleFX*> bubbles;
     scene.FindAll(bubbles, true);

@@ -6,7 +6,9 @@
 //   t=<seconds> panelChoices <panel path> 0:"<text>" 1:"<text>" ... highlighted <index>
 //   t=<seconds> bubbleShow <bubble path> over <speaker path>   every time a message places the bubble
 //   t=<seconds> bubbleHide <bubble path>                        when it goes off after a message's end
-// The panels and bubbles are observed, never listened to, so the trace changes nothing that counts listeners.
+//   t=<seconds> panelPortrait <panel path> <state>   the portrait's animation shows a new state
+// The panels and bubbles are observed, never listened to, so the trace changes nothing that counts
+// listeners.
 namespace engine {
 class Scene;
 }

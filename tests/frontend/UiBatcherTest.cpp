@@ -418,3 +418,32 @@ TEST(UiBatcher, ALabelDrawsItsVisibleGlyphsAtTheBoxCornerPlusPenAndBearingInItsC
 }
 
 }  // namespace
+
+TEST(UiBatcher, AnElementsScaleDrawsItAndWhatIsBelowItScaledAboutItsPivot) {
+    yw_test::UiScene ui(400, 300);
+    // 100 × 50 at the centre (200, 150); its pivot at its bottom-left corner (150, 125).
+    engine::SceneObject& outer = ui.Element("Outer", ui.canvas().object(), {0, 0}, {100, 50}, Color::Red());
+    outer.GetComponent<engine::RectTransform>()->SetPivot({0, 0});
+    outer.GetComponent<engine::RectTransform>()->SetAnchoredPosition({-50, -25});
+    engine::SceneObject& inner = ui.Element("Inner", outer, {0, 0}, {20, 10}, Color::Blue());
+    ui.Element("Beside", ui.canvas().object(), {100, 0}, {10, 10}, Color::Green());
+    outer.transform().SetLocalScale({2, 1.5f, 1});
+    inner.transform().SetLocalScale({0.5f, 0.5f, 1});
+    ui.Frame();
+    UiBatcher b;
+    b.Prepare(&ui.scene());
+    const auto quads = Quads(b);
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_FLOAT_EQ(quads[0].x, 150);
+    EXPECT_FLOAT_EQ(quads[0].y, 125);
+    EXPECT_FLOAT_EQ(quads[0].width, 200);
+    EXPECT_FLOAT_EQ(quads[0].height, 75);
+    // Laid out at (190, 145) 20 × 10 with its pivot at its centre (200, 150): halved there, then the
+    // outer scaling maps (195, 147.5) to (150 + 2 × 45, 125 + 1.5 × 22.5).
+    EXPECT_FLOAT_EQ(quads[1].x, 240);
+    EXPECT_FLOAT_EQ(quads[1].y, 158.75f);
+    EXPECT_FLOAT_EQ(quads[1].width, 20);
+    EXPECT_FLOAT_EQ(quads[1].height, 7.5f);
+    EXPECT_FLOAT_EQ(quads[2].x, 295) << "a sibling keeps its size";
+    EXPECT_FLOAT_EQ(quads[2].width, 10);
+}

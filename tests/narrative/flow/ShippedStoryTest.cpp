@@ -118,11 +118,14 @@ TEST(ShippedStory, TheScriptedWalkPlaysTheRegionEventTheQuestAndTheTalk) {
         "panelChoices /UI/Dialogue 0:\"Thank you. I'll keep them dry.\" 1:\"Keep them. The lamp will hold.\" "
         "highlighted 0",
         "panelShow /UI/Dialogue", "sound dialogue Sounds/blip 0.80",
+        // Each speaker's portrait greets when the speaker changes, then rests.
+        "panelPortrait /UI/Dialogue Greet", "panelPortrait /UI/Dialogue Idle",
         "panelText /UI/Dialogue \"Lighthouse Keeper\" \"You lit it. Take the matches, then.\"",
         "onDialogueMessageEnd keeper \"You lit it. Take the matches, then.\"", "onChoiceSelected 0",
         "onEventEnd /Events/Matches", "onEventStart /Events/Thanks",
         "onDialogueMessageStart player \"3 matches. Enough for tomorrow.\"",
-        "sound dialogue Sounds/blip 0.80",
+        "sound dialogue Sounds/blip 0.80", "panelPortrait /UI/Dialogue Greet",
+        "panelPortrait /UI/Dialogue Idle",
         "panelText /UI/Dialogue \"Wren\" \"3 matches. Enough for tomorrow.\"",
         "onDialogueMessageEnd player \"3 matches. Enough for tomorrow.\"", "onEventEnd /Events/Thanks",
         "panelHide /UI/Dialogue"};

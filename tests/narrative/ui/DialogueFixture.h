@@ -55,7 +55,7 @@ inline std::string PanelJson(const PanelSetup& s) {
            at + R"(/Arrow" }, "choices": [ )" + refs + " ]" + s.fields + R"( } ],
       "children": [
         { "name": "Portrait", "components": [ { "$type": "RectTransform", "anchored_position": [-500, 100],
-            "size_delta": [150, 150] }, { "$type": "Image" } ] },
+            "size_delta": [150, 150] }, { "$type": "Image" }, { "$type": "Animator" } ] },
         { "name": "TitleBox", "components": [ { "$type": "RectTransform", "anchored_position": [-300, 170],
             "size_delta": [200, 40] }, { "$type": "Image" } ],
           "children": [ { "name": "Title", "components": [ { "$type": "RectTransform" }, { "$type": "Text" } ] } ] },

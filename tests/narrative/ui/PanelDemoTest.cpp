@@ -83,11 +83,13 @@ TEST_F(PanelDemoTest, TheScriptPicksTheFirstChoiceAndItsEventPlaysOut) {
             "panelHide /UI/Dialogue", "onEventStart /Events/Greeting", "onDialogueMessageStart keeper " + ask,
             "panelChoices /UI/Dialogue 0:\"I'll climb up and light it now.\" 1:\"What happened to "
             "it?\" 2:\"Who brings the oil?\" 3:\"Not tonight, I'm afraid.\" highlighted 0",
-            "panelShow /UI/Dialogue", "panelText /UI/Dialogue \"Lighthouse Keeper\" " + ask,
-            "onDialogueMessageEnd keeper " + ask, "onChoiceSelected 0", "onEventEnd /Events/Greeting",
-            "onEventStart /Events/LightIt", "onDialogueMessageStart keeper " + thanks,
-            "panelShow /UI/Dialogue", "panelText /UI/Dialogue \"Lighthouse Keeper\" " + thanks,
-            "onDialogueMessageEnd keeper " + thanks, "onEventEnd /Events/LightIt", "panelHide /UI/Dialogue"));
+            // The keeper's portrait greets once; his next line keeps it at rest.
+            "panelShow /UI/Dialogue", "panelPortrait /UI/Dialogue Greet", "panelPortrait /UI/Dialogue Idle",
+            "panelText /UI/Dialogue \"Lighthouse Keeper\" " + ask, "onDialogueMessageEnd keeper " + ask,
+            "onChoiceSelected 0", "onEventEnd /Events/Greeting", "onEventStart /Events/LightIt",
+            "onDialogueMessageStart keeper " + thanks, "panelShow /UI/Dialogue",
+            "panelText /UI/Dialogue \"Lighthouse Keeper\" " + thanks, "onDialogueMessageEnd keeper " + thanks,
+            "onEventEnd /Events/LightIt", "panelHide /UI/Dialogue"));
     EXPECT_FALSE(Object("/UI/Dialogue")->active_self());
 }
 
