@@ -50,6 +50,9 @@ const Status& AudioClip::Load() const {
         status_ = Status(MakeError(field + ": \"" + file + "\" is not a path inside the resource folder"));
     } else if (LeadsOutside(ResourceFolder(), sound)) {
         status_ = Status(MakeError(sound.string() + ": leads outside " + ResourceFolder().string()));
+    } else if (std::error_code ec; !std::filesystem::exists(sound, ec)) {
+        // A file that is not there has no place of its own: the fault is the field that names it.
+        status_ = Status(MakeError(field + ": no such sound file \"" + file + "\""));
     } else if (auto decoded = DecodeSoundFile(sound); decoded) {
         pcm_ = std::move(decoded).value();
         status_ = Status::Ok();

@@ -103,8 +103,8 @@ TEST_F(EngineOnlyContent, AClipDecodesItsFileWhenFirstAskedAndKeepsTheRefusal) {
               (root_ / "Resources" / "Sounds" / "bad.wav").string() + ": byte 32: block align 0");
     auto coin_asset = Resources::LoadAsset("Sounds/coin");
     const auto* coin = dynamic_cast<AudioClip*>(*coin_asset);
-    EXPECT_EQ(coin->Load().message(),
-              (root_ / "Resources" / "Sounds" / "coin.wav").string() + ": no such sound file");
+    EXPECT_EQ(coin->Load().message(), (root_ / "Resources" / "Sounds" / "coin.json").string() +
+                                          ": /file: no such sound file \"Sounds/coin.wav\"");
 }
 
 // A clip plays only files of the resource folder: a path that climbs out, or a link that leads out,

@@ -41,7 +41,8 @@ TEST_F(SoundBundles, ClipsAreDecodedAndTheirRefusalsNameTheFileAndTheByte) {
     for (const std::string& refused : {
              "sound Sounds/lying: " + File("Resources/Sounds/lying.wav") +
                  ": byte 40: chunk \"data\" of 65536 bytes runs past the end (128 bytes left)",
-             "sound Sounds/gone: " + File("Resources/Sounds/x.wav") + ": no such sound file",
+             "sound Sounds/gone: " + File("Resources/Sounds/gone.json") +
+                 ": /file: no such sound file \"Sounds/x.wav\"",
              "sound Sounds/blank: " + File("Resources/Sounds/blank.json") + ": /file: names no sound file",
              "sound Sounds/other: " + File("Resources/Sounds/good.json") + ": not a .wav or .ogg file",
              "sound Sounds/cut: " + File("Resources/Sounds/cut.wav") +
