@@ -7,11 +7,13 @@
 
 #include "apps/demo/DemoComponents.h"
 #include "apps/story/StoryExtensions.h"
+#include "character/Registration.h"
 #include "engine/core/BuildInfo.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Time.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/text/Locale.h"
+#include "game/Registration.h"
 #include "narrative/Registration.h"
 #include "narrative/audio/TheAudio.h"
 #include "narrative/flow/NarrativeManager.h"
@@ -94,6 +96,8 @@ std::optional<int> PlaySession::Start(const PlayOptions& options, const CLI::App
     demo::RegisterDemoTypes();
     story::RegisterStoryExtensions();
     Yarnwick::RegisterNarrativeTypes();
+    Yarnwick::Demo::RegisterCharacterTypes();
+    RegisterGameTypes();
     tracer_.emplace([](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
