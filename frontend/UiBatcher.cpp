@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -150,6 +151,15 @@ void UiBatcher::Walk(const engine::SceneObject& object, float alpha, bool root, 
     }
     for (const auto& child : object.children())
         Walk(*child, alpha, false, scaling);
+    // The caret goes over the field's labels, which are drawn as its children.
+    if (const engine::InputField* field = object.GetComponent<engine::InputField>();
+        field && field->enabled() && field->caret_visible()) {
+        if (const auto caret = field->CaretRect()) {
+            scaling_ = scaling;
+            Quad(*caret, 0, 0, 1, 1, Times(field->caret_color, engine::Color::White(), alpha), UiFill::Colour,
+                 nullptr, 0);
+        }
+    }
 }
 
 }  // namespace frontend

@@ -13,7 +13,8 @@
 //
 // What an element draws, in this order: its enabled Image (the sprite's part of its texture times
 // the colour, or a plain rectangle of the colour), then its enabled Text (the visible glyphs in the
-// text's colour). Colour = the component's colour × the tint × the group alpha, where the tint is
+// text's colour), and after its children, for an InputField whose caret shows, the caret in its
+// colour. Colour = the component's colour × the tint × the group alpha, where the tint is
 // the current_tint() of an enabled Button on the same object as the Image, and white otherwise: a
 // button colours its own background and nothing else (an icon or a label on it keeps its colours).
 //

@@ -9,6 +9,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -88,6 +89,19 @@ void RegisterUiTypes() {
         .Property("vertical_overflow", &Text::vertical_overflow, &Text::SetVerticalOverflow)
         .Property("line_spacing", &Text::line_spacing, &Text::SetLineSpacing)
         .Field("raycast_target", &Text::raycast_target);
+    RegisterComponent<InputField>("InputField")
+        .Field("text_component", &InputField::text_component)
+        .Field("placeholder", &InputField::placeholder)
+        .Field("character_limit", &InputField::character_limit)
+        .Property("text", &InputField::text, &InputField::SetTextWithoutNotify)
+        .Field("interactable", &InputField::interactable)
+        .Field("caret_color", &InputField::caret_color)
+        .Field("caret_width", &InputField::caret_width)
+        .Field("caret_blink_rate", &InputField::caret_blink_rate)
+        .Field("onValueChanged", &InputField::onValueChanged)
+        .Field("onEndEdit", &InputField::onEndEdit)
+        .Method("ActivateInputField", &InputField::ActivateInputField)
+        .Method("DeactivateInputField", &InputField::DeactivateInputField);
 }
 
 }  // namespace engine
