@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/render/Sprite.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/storage/Settings.h"
@@ -197,6 +198,27 @@ TEST_F(Profile, WithoutADisplayConfirmingStillStoresTheNameAndClosesTheScreen) {
     EXPECT_EQ(Find(kScreen), nullptr);
     EXPECT_EQ(Settings::GetString("ProfileName", ""), "Ash");
     EXPECT_EQ(Settings::GetInt("CharacterScreen", 0), 1);
+}
+
+TEST_F(Profile, MissingReferencesAreSkipped) {
+    engine::HeadlessRunner run;
+    auto scene = std::make_unique<engine::Scene>("Bare");
+    engine::Scene& bare = *scene;
+    run.SetScene(std::move(scene));
+    auto& screen = bare.CreateObject("Screen").AddComponent<CharacterScreenController>();
+    auto& display = bare.CreateObject("Display").AddComponent<ProfileManager>();
+    auto& row = bare.CreateObject("Row").AddComponent<ImageSelector>();
+    row.isUsePhoto = true;
+    row.useKey = "ProfilePhoto";
+    run.Step();
+    EXPECT_TRUE(log_.lines().size() == 1 && log_.lines()[0].text == "0Profil Photo Value")
+        << "a selector without buttons selects none";
+    screen.SelectProfile();  // no name field: taken as an empty name, with no label to tell
+    EXPECT_FALSE(Settings::HasKey("CharacterScreen"));
+    EXPECT_FALSE(Settings::HasKey("ProfilePhoto"));
+    Settings::SetString("ProfileName", "Kit");
+    display.SetProfile();
+    EXPECT_EQ(log_.Count("0Profil Photo Value"), 2);
 }
 
 }  // namespace
