@@ -1,7 +1,9 @@
 #include "game/Registration.h"
 
 #include "engine/scene/Runtime.h"
+#include "game/AdsManager.h"
 
 void RegisterGameTypes() {
     engine::RegisterEngineTypes();
+    RegisterAdsTypes();
 }
