@@ -102,7 +102,7 @@ using engine::SceneObject;
 using engine::Vector2;
 
 const Color kBannerColor{0.96f, 0.78f, 0.25f, 1};
-const Color kPanelColor{0.07f, 0.08f, 0.11f, 0.94f};
+const Color kPanelColor{0.07f, 0.08f, 0.11f, 1};
 const Color kInkColor{0.1f, 0.08f, 0.05f, 1};
 const Color kCloseColor{0.85f, 0.3f, 0.25f, 1};
 
