@@ -126,4 +126,28 @@ TEST_F(AdsThreadsTest, AManagerDestroyedBeforeItsCallbacksArriveGetsNothing) {
     ASSERT_EQ(log.lines().size(), 1u);
 }
 
+// The worker answering while frames run, as in the window: under ThreadSanitizer a store made on the
+// worker would race with the main thread's reads here.
+TEST(AdsThreadsFreeRunning, AdsAnsweredWhileFramesRunAreHeldOnTheMainThread) {
+    ads::DesktopAds sdk;
+    adskit::AdsScene kit(sdk);
+    AdsManager& m = kit.MakeManager();
+    int frames = 0;
+    for (; frames < 500 && !(m.interstitialAd && m.bannerView); ++frames)
+        kit.run.Step();
+    sdk.Flush();
+    kit.run.Step();
+    kit.run.Step();
+    ASSERT_TRUE(m.interstitialAd);
+    ASSERT_TRUE(m.bannerView);
+    m.ShowInterstitialAd();
+    for (int i = 0; i < 100; ++i)
+        kit.run.Step();
+    sdk.Flush();
+    kit.run.Step();
+    kit.run.Step();
+    EXPECT_TRUE(m.interstitialAd);
+    EXPECT_TRUE(m.interstitialAd->CanShowAd());
+}
+
 }  // namespace
