@@ -11,7 +11,7 @@
 
 namespace {
 
-// The listeners the Part asks for change nothing in the game; they are there so that a build that
+// These listeners change nothing in the game; they are there so that a build that
 // does want to react has the place. They run on whatever thread the SDK raises them on.
 void AttachListeners(ads::FullScreenAd& ad) {
     ad.OnAdFullScreenContentOpened.Add([] {});
