@@ -8,6 +8,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTypes.h"
+#include "game/AdsManager.h"
 #include "game/CharacterScreenController.h"
 #include "game/ImageSelector.h"
 #include "game/ProfileManager.h"
@@ -29,4 +30,5 @@ void RegisterGameTypes() {
         .Field("profileName", &ProfileManager::profileName)
         .Field("profileImage", &ProfileManager::profileImage)
         .Method("SetProfile", &ProfileManager::SetProfile);
+    RegisterAdsTypes();
 }

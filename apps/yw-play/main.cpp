@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/DesktopAds.h"
 #include "apps/yw-run/Session.h"
 #include "engine/audio/AudioDevice.h"
 #include "frontend/MixerDevice.h"
@@ -70,11 +71,22 @@ static int Run(int argc, char** argv) {
         return 2;
     }
 
+    // Made before the session, so that it outlives the scene and the ads the scene holds.
+    std::unique_ptr<ads::DesktopAds> desktop_ads;
+    struct UnsetAds {
+        ~UnsetAds() { ads::SetCurrent(nullptr); }
+    } unset_ads;
     apps::PlaySession session("yw-play");
     // The window first, so that the scene wakes with the screen size it will be drawn at.
     auto platform = frontend::Platform::Open(window);
     if (!platform)
         std::fprintf(stderr, "yw-play: %s: playing headless instead\n", platform.error().message.c_str());
+    // With the window, ads come from the desktop SDK and show as placeholder panels; headless they
+    // stay scripted, as in yw-run.
+    if (platform) {
+        desktop_ads = std::make_unique<ads::DesktopAds>();
+        ads::SetCurrent(desktop_ads.get());
+    }
     // Sound only with the window: a headless run stays as silent, and as quiet on stderr, as yw-run.
     std::unique_ptr<frontend::MixerDevice> sound;
     if (platform) {

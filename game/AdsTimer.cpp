@@ -1,0 +1,45 @@
+#include "game/AdsTimer.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/Reflect.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Time.h"
+
+namespace {
+// A reference left unauthored, or to an object gone, is skipped.
+void SetActive(const engine::Ref<engine::SceneObject>& object, bool on) {
+    if (engine::SceneObject* o = object.get()) o->SetActive(on);
+}
+}  // namespace
+
+void AdsTimer::Update() {
+    if (Timer < AdsTime) Timer += engine::Time::FrameDuration();
+    if (Timer > AdsTime - 2) SetActive(AdsLoadingText, true);
+    if (Timer >= AdsTime) {
+        SetActive(AdsLoadingText, false);
+        SetActive(AdsTimePanel, true);
+        Timer = 0;
+        engine::Log::Info("AdsTime");
+    }
+}
+
+void AdsTimer::ResetAds() {
+    SetActive(AdsTimePanel, false);
+    SetActive(AdsLoadingText, false);
+    engine::Time::SetScale(1);
+    Timer = 0;
+}
+
+void AdsTimer::ReturnToHome() {
+    if (engine::Runtime* r = engine::Runtime::Get()) r->LoadScene(0);
+}
+
+void RegisterAdsTimer() {
+    engine::RegisterComponent<AdsTimer>("AdsTimer")
+        .Field("AdsTimePanel", &AdsTimer::AdsTimePanel)
+        .Field("AdsLoadingText", &AdsTimer::AdsLoadingText)
+        .Field("Timer", &AdsTimer::Timer)
+        .Field("AdsTime", &AdsTimer::AdsTime)
+        .Method("ResetAds", &AdsTimer::ResetAds)
+        .Method("ReturnToHome", &AdsTimer::ReturnToHome);
+}
