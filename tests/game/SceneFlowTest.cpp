@@ -390,6 +390,18 @@ TEST_F(SceneFlowPointer, MouseFollow3DStaysPutOverTheSkyAndWithoutAMainCamera) {
     EXPECT_THAT(Lines(log), IsEmpty());
 }
 
+TEST_F(SceneFlowPointer, MouseFollow3DPassesThroughTheIgnoreRaycastLayer) {
+    StartWritten({{"G", kGroundScene}}, "G");
+    Find("/Ground")->SetLayer(2);
+    run.Pointer({640, 100});  // over the ground
+    run.MouseDown(0);
+    run.StepFrames(3);
+    EXPECT_THAT(PositionOf("/Marker"), Near(engine::Vector3{0, 0, 5}));
+    Find("/Ground")->SetLayer(0);
+    run.Step();
+    EXPECT_LT(PositionOf("/Marker").z, 5.0f);
+}
+
 TEST_F(SceneFlowPointer, MouseFollowWithoutAMainCameraDoesNothing) {
     StartWritten({{"P", R"(
         { "name": "Eye", "position": [2, 3, -10], "components": [ { "$type": "Camera" } ] },
