@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TimedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneFlow, ASplashPlayedFromAFileOutsideTheBuildListStays) {
-    const fs::path file = fs::path(::testing::TempDir()) / "LooseSplash.json";
+    const yw_test::TempFolder loose("yw-flow-loose");
+    const fs::path file = loose.path() / "LooseSplash.json";
     std::ofstream(file) << R"({ "scene": "Loose", "objects": [
         { "name": "Splash", "components": [ { "$type": "SplashLoadManager", "_nextTime": 0.5 } ] } ] })";
     ASSERT_TRUE(run.OpenContent(kFlowContent));
