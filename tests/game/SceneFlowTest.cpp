@@ -13,7 +13,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
