@@ -1,0 +1,7 @@
+#include "game/Car.h"
+
+void Car::BuyItem() {}
+
+void Car::Start() {
+    BuyItem();
+}
