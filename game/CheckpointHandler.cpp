@@ -45,10 +45,9 @@ std::string CheckpointHandler::SettingsKey() const {
 }
 
 engine::SceneObject* CheckpointHandler::Live(std::size_t i) const {
-    engine::SceneObject* cp = checkpoints[i].get();
-    // One the scale response destroyed earlier this frame is gone for the game already: touching it
-    // again would only ask to destroy it twice.
-    return cp && !cp->pending_destroy() ? cp : nullptr;
+    // A checkpoint destroyed since (the scale response destroys locked ones) reads as none. One whose
+    // destroy is still pending at the end of this frame is there for the rest of the frame.
+    return checkpoints[i].get();
 }
 
 bool CheckpointHandler::Touched(const engine::SceneObject& cp) {
@@ -58,8 +57,6 @@ bool CheckpointHandler::Touched(const engine::SceneObject& cp) {
 
 void CheckpointHandler::UpdateCheckpoints(engine::SceneObject* curCheck) {
     if (!curCheck) return;
-    // Index-based walks: a response may add to or reorder nothing of ours, but it may destroy
-    // objects, which Live() then skips.
     switch (mode) {
         case Mode::Regular:
             for (std::size_t i = 0; i < checkpoints.size(); ++i)

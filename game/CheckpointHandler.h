@@ -50,7 +50,7 @@ public:
     std::string SettingsKey() const;
 
 private:
-    // The list entry at `i` when its object is still there and not on its way out.
+    // The list entry at `i`, or nullptr once its object is gone.
     engine::SceneObject* Live(std::size_t i) const;
     static bool Touched(const engine::SceneObject& cp);
     void PlacePlayerAt(const engine::SceneObject* target);

@@ -53,11 +53,15 @@ inline const std::string kPlayer =
          { "$type": "Rigidbody", "is_kinematic": true, "use_gravity": false },
          { "$type": "CapsuleCollider", "radius": 0.4, "height": 1.8 } ] })";
 
-/// The handler with the recording response; `fields` are more handler fields (", ..." form).
+/// The handler with the recording response; `fields` are more handler fields (", ..." form), `response`
+/// a type name or a whole component ("{ ... }"), or none.
 inline std::string Handler(const std::string& fields = "",
                            const std::string& response = "RecordingResponse") {
     return R"(, { "name": "Checkpoints", "components": [ { "$type": "CheckpointHandler")" + fields + " }" +
-           (response.empty() ? "" : R"(, { "$type": ")" + response + R"(" })") + " ] }";
+           (response.empty()     ? ""
+            : response[0] == '{' ? ", " + response
+                                 : R"(, { "$type": ")" + response + R"(" })") +
+           " ] }";
 }
 
 inline const engine::Vector3 kPark{0, 0, -20};
