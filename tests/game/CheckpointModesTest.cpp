@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/physics/Rigidbody.h"
 #include "tests/game/CheckpointTestKit.h"
 
 namespace checkpoint_test {
@@ -106,6 +107,38 @@ TEST_F(CheckpointTest, OnlyAnObjectTaggedPlayerCountsAndAHandlerWithoutResponseS
     EXPECT_EQ(Status("/A"), State::Inactive);
     Visit("/A");
     EXPECT_EQ(Status("/A"), State::Active);
+}
+
+TEST_F(CheckpointTest, AWalkingDynamicBodyOnAFloorReachesEachCheckpointOnceAndARestartPutsItBack) {
+    // A character's body: a dynamic capsule that slides on the floor (friction 0, rotation frozen),
+    // walked along x by its velocity as a controller would.
+    const std::string walker = R"({ "name": "Player", "tag": "Player", "position": [-4, 1, 0], "components": [
+        { "$type": "Rigidbody", "constraints": 112 },
+        { "$type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "friction": 0 } ] },
+      { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "$type": "BoxCollider", "size": [80, 1, 10] } ] })";
+    const auto raised = [](const std::string& name, float x) {
+        return R"(, { "name": ")" + name + R"(", "tag": "checkpoint", "position": [)" + std::to_string(x) +
+               R"(, 1, 0], "components": [ { "$type": "BoxCollider", "is_trigger": true, "size": [1, 2, 4] },
+                 { "$type": "checkpoint" } ] })";
+    };
+    Load(walker + raised("A", 4) + raised("B", 10) + raised("C", 16) + Handler());
+    Take();
+    auto* body = Player()->GetComponent<engine::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    while (Player()->transform().position().x < 20) {
+        body->SetVelocity({4, body->velocity().y, 0});
+        run->Step();
+        ASSERT_LT(run->elapsed(), 10.0) << "the walker got stuck";
+    }
+    EXPECT_THAT(Take(), ElementsAre("Active A", "Used A", "Active B", "Used A", "Used B", "Active C"));
+    EXPECT_NEAR(Player()->transform().position().y, 0.9f, 0.05f) << "it walked on the floor";
+
+    body->SetVelocity({});
+    handler->Restart();
+    run->StepFrames(8);
+    EXPECT_NEAR(Player()->transform().position().x, 16.0f, 0.01f);
+    // Put back inside C from outside it, the body enters C again: the active one reached again.
+    EXPECT_THAT(Take(), ElementsAre("Used A", "Used B", "Used C", "Active C"));
 }
 
 TEST_F(CheckpointTest, AFlatPlayerMeetsFlatCheckpointsOnlyWithA2DBody) {
