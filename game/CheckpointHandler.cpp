@@ -39,9 +39,11 @@ ICheckpointChangeResponse* CheckpointHandler::response() const {
 }
 
 std::string CheckpointHandler::SettingsKey() const {
-    const engine::Scene* active = engine::ActiveScene();
-    if (!active) active = scene();
-    return (active ? active->name() : std::string()) + "Checkpoint";
+    // The handler's own scene is the running one once it plays; while a new scene is being created the
+    // running one is still the old scene, whose key is not this level's.
+    const engine::Scene* level = scene();
+    if (!level) level = engine::ActiveScene();
+    return (level ? level->name() : std::string()) + "Checkpoint";
 }
 
 engine::SceneObject* CheckpointHandler::Live(std::size_t i) const {

@@ -46,7 +46,7 @@ public:
 
     /// The response component on this object, or nullptr (none, or gone).
     ICheckpointChangeResponse* response() const;
-    /// The settings key of the running scene's remembered checkpoint.
+    /// The settings key of this level's remembered checkpoint: its scene's name + "Checkpoint".
     std::string SettingsKey() const;
 
 private:
