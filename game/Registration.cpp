@@ -1,5 +1,7 @@
 #include "game/Registration.h"
 
+#include "engine/render/Material.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/Reflect.h"
 #include "engine/scene/Runtime.h"
@@ -13,6 +15,11 @@
 #include "game/Car.h"
 #include "game/CarCustomize.h"
 #include "game/CharacterScreenController.h"
+#include "game/CheckpointChangeColor.h"
+#include "game/CheckpointChangeMaterial.h"
+#include "game/CheckpointChangeScale.h"
+#include "game/CheckpointGamemanager.h"
+#include "game/CheckpointHandler.h"
 #include "game/ImageSelector.h"
 #include "game/LevelController.h"
 #include "game/MouseFollow.h"
@@ -20,6 +27,7 @@
 #include "game/ProfileManager.h"
 #include "game/SceneChangerManager.h"
 #include "game/SplashLoadManager.h"
+#include "game/checkpoint.h"
 
 void RegisterGameTypes() {
     engine::RegisterEngineTypes();
@@ -60,4 +68,40 @@ void RegisterGameTypes() {
         .Field("_customizeValue", &CarCustomize::_customizeValue)
         .Method("BuyItem", &CarCustomize::BuyItem);
     engine::RegisterComponent<Car, CarCustomize>("Car");
+
+    // Checkpoints
+    engine::RegisterRenderTypes();
+    engine::RegisterEnum<checkpoint::state>("checkpoint.state", {{"Inactive", checkpoint::state::Inactive},
+                                                                 {"Active", checkpoint::state::Active},
+                                                                 {"Used", checkpoint::state::Used},
+                                                                 {"Locked", checkpoint::state::Locked}});
+    engine::RegisterEnum<CheckpointHandler::Mode>("CheckpointHandler.Mode",
+                                                  {{"Regular", CheckpointHandler::Mode::Regular},
+                                                   {"Locked", CheckpointHandler::Mode::Locked},
+                                                   {"Ordered", CheckpointHandler::Mode::Ordered}});
+    engine::RegisterComponent<checkpoint>("checkpoint").Field("status", &checkpoint::status);
+    engine::RegisterComponent<CheckpointHandler>("CheckpointHandler")
+        .Field("player", &CheckpointHandler::player)
+        .Field("spawn", &CheckpointHandler::spawn)
+        .Field("saveToSettings", &CheckpointHandler::saveToSettings)
+        .Field("index", &CheckpointHandler::index)
+        .Field("mode", &CheckpointHandler::mode)
+        .Field("checkpoints", &CheckpointHandler::checkpoints)
+        .Method("Restart", &CheckpointHandler::Restart)
+        .Method("ResetLevelCheckpoints", &CheckpointHandler::ResetLevelCheckpoints);
+    engine::RegisterComponent<CheckpointChangeColor>("CheckpointChangeColor")
+        .Field("active", &CheckpointChangeColor::active)
+        .Field("inactive", &CheckpointChangeColor::inactive)
+        .Field("used", &CheckpointChangeColor::used)
+        .Field("locked", &CheckpointChangeColor::locked);
+    engine::RegisterComponent<CheckpointChangeMaterial>("CheckpointChangeMaterial")
+        .Field("active", &CheckpointChangeMaterial::active)
+        .Field("inactive", &CheckpointChangeMaterial::inactive)
+        .Field("used", &CheckpointChangeMaterial::used)
+        .Field("locked", &CheckpointChangeMaterial::locked);
+    engine::RegisterComponent<CheckpointChangeScale>("CheckpointChangeScale")
+        .Field("activeScale", &CheckpointChangeScale::activeScale)
+        .Field("inactiveScale", &CheckpointChangeScale::inactiveScale)
+        .Field("usedScale", &CheckpointChangeScale::usedScale);
+    engine::RegisterComponent<CheckpointGamemanager>("CheckpointGamemanager");
 }
