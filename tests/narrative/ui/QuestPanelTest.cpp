@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "narrative/ui/NarrativeControls.h"
+#include "narrative/ui/PanelTrace.h"
 #include "narrative/ui/QuestPanel.h"
 #include "narrative/ui/QuestPanelFilter.h"
 #include "narrative/ui/QuestPanelLine.h"
@@ -437,6 +438,45 @@ TEST_F(QuestPanelTest, WithoutControlsOrOnceGoneTheJournalTakesNoKeys) {
     run->Tap(engine::Key::Backspace);
     run->Press(engine::Key::UpArrow);
     run->StepFrames(2);
+}
+
+TEST_F(QuestPanelTest, TheTraceShowsTheRowsWhenTheJournalOpensOrItsFilterChangesWhileShown) {
+    LoadJournal();
+    Quest("Find the \"lamp\"", 1, 1);
+    Quest("Oil", 2, 2);
+    Quest("Wick", 3, 3);
+    AttachPanelTrace(trace, *run->scene());
+    Script(
+        "at 0.1 tap DownArrow\n"  // hidden: it rebuilds, but nothing shows
+        "at 0.2 tap J\n"
+        "at 0.3 tap DownArrow\n"
+        "at 0.4 tap DownArrow\n"
+        "at 0.5 tap DownArrow\n"  // stays on Failed: no rebuild
+        "at 0.6 tap UpArrow\n"
+        "at 0.7 tap UpArrow\n"
+        "at 0.8 tap UpArrow\n"
+        "at 0.9 tap Backspace\n");
+    Take();
+    run->RunFor(1.0);
+    std::vector<std::string> got = Take();
+    for (std::string& l : got)
+        l = l.substr(l.find(' ') + 1);
+    const std::string path = std::string(" ") + kAt + " filter=";
+    EXPECT_THAT(
+        got,
+        ElementsAre("panelShow /UI/Journal", "journal" + path + "Active: \"Find the \\\"lamp\\\"\" [active]",
+                    "journal" + path + "Completed: \"Oil\" [completed]",
+                    "journal" + path + "Failed: \"Wick\" [failed]",
+                    "journal" + path + "Completed: \"Oil\" [completed]",
+                    "journal" + path + "Active: \"Find the \\\"lamp\\\"\" [active]",
+                    "journal" + path +
+                        "None: \"Find the \\\"lamp\\\"\" [active]; \"Oil\" [completed]; \"Wick\" [failed]",
+                    "panelHide /UI/Journal"));
+
+    QuestData::quest_list.clear();
+    journal->ShowPanel();
+    EXPECT_THAT(Take(), ElementsAre(::testing::EndsWith("panelShow /UI/Journal"),
+                                    ::testing::EndsWith("journal /UI/Journal filter=Active: (none)")));
 }
 
 }  // namespace
