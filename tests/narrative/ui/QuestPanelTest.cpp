@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/headless/InputScript.h"
+#include "engine/input/Input.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/Locale.h"
 #include "engine/ui/Image.h"
@@ -18,6 +21,7 @@
 #include "narrative/ui/QuestPanelFilter.h"
 #include "narrative/ui/QuestPanelLine.h"
 #include "tests/narrative/ui/DialogueFixture.h"
+#include "tests/support/ReadFile.h"
 
 namespace Yarnwick::testing {
 namespace {
@@ -477,6 +481,130 @@ TEST_F(QuestPanelTest, TheTraceShowsTheRowsWhenTheJournalOpensOrItsFilterChanges
     journal->ShowPanel();
     EXPECT_THAT(Take(), ElementsAre(::testing::EndsWith("panelShow /UI/Journal"),
                                     ::testing::EndsWith("journal /UI/Journal filter=Active: (none)")));
+}
+
+// The shipped journal: the UI template in the journal demo scene, which starts six errands, played by its
+// script (the journal key, then the up arrow for all quests).
+class ShippedJournalTest : public FlowTest {
+protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        run->frame_duration = 1.0f / 64;
+        // Other tests of this program load assets of the same paths from their own folders.
+        engine::Resources::UnloadAllForTests();
+        ASSERT_TRUE(run->OpenContent(YW_CONTENT_DIR));
+        attached_ = run->runtime().onSceneLoaded.Connect([this](engine::Scene& scene) {
+            if (NarrativeManager* m = NarrativeManager::Get()) trace.Attach(*m);
+            AttachPanelTrace(trace, scene);
+        });
+    }
+    void TearDown() override {
+        engine::Input::SetScreenSize(engine::Input::kDefaultScreenWidth, engine::Input::kDefaultScreenHeight);
+        FlowTest::TearDown();
+        engine::Resources::UnloadAllForTests();
+    }
+    void Play(const std::string& extra = "") {
+        const std::filesystem::path file =
+            std::filesystem::path(YW_CONTENT_DIR) / "scripts" / "journal_demo.input";
+        auto script = engine::InputScript::Parse(yw_test::ReadFile(file) + extra, "journal_demo.input");
+        ASSERT_TRUE(script) << script.message();
+        run->SetScript(std::move(script).value());
+        ASSERT_TRUE(run->LoadScene("JournalDemo"));
+    }
+    const engine::Rect& RectOf(const std::string& path) const {
+        return Find<engine::RectTransform>(path)->screen_rect();
+    }
+
+    engine::Connection attached_;
+};
+
+bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x_max() <= outer.x_max() &&
+           inner.y_max() <= outer.y_max();
+}
+bool Apart(const engine::Rect& a, const engine::Rect& b) {
+    return a.x_max() <= b.x || b.x_max() <= a.x || a.y_max() <= b.y || b.y_max() <= a.y;
+}
+
+TEST_F(ShippedJournalTest, TheKeyOpensItOnTheActiveErrandsAndTheButtonClosesIt) {
+    Play("at 2.5 click /UI/JournalButton\n");
+    run->RunFor(2.0);
+    std::vector<std::string> journal_lines;
+    for (const std::string& l : Take())
+        if (l.find(" journal ") != std::string::npos || l.find(" panel") != std::string::npos)
+            journal_lines.push_back(l);
+    EXPECT_THAT(
+        journal_lines,
+        ElementsAre("t=0.016 panelHide /UI/Dialogue", "t=0.516 panelShow /UI/Journal",
+                    "t=0.516 journal /UI/Journal filter=Active: \"Light the lamp\" [active]; \"Find the "
+                    "spare wick\" [active]; \"Bring oil from the village\" [active]; \"Answer Ada's "
+                    "letter\" [active]",
+                    "t=1.516 journal /UI/Journal filter=None: \"Light the lamp\" [active]; \"Find the "
+                    "spare wick\" [active]; \"Mend the nets\" [completed]; \"Bring oil from the "
+                    "village\" [active]; \"Ring the fog bell\" [failed]; \"Answer Ada's letter\" [active]"));
+    run->RunFor(1.0);
+    EXPECT_THAT(Take(), ElementsAre("t=2.516 panelHide /UI/Journal"));
+    EXPECT_TRUE(run->script_fault()) << run->script_fault().message();
+}
+
+// The open journal with all six errands, and the Journal button, lie on the screen; the lines lie
+// inside the journal and apart, every label's text fits its box at a readable size, and the button
+// is clear of the journal and of the dialogue panel, at 1280 x 720 and at 640 x 360.
+TEST_F(ShippedJournalTest, TheOpenJournalAndItsButtonFitLargeAndSmallScreens) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{640, 360}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        engine::Input::SetScreenSize(w, h);
+        Play();
+        run->RunFor(2.0);
+        QuestPanel* journal = QuestPanel::Get();
+        ASSERT_NE(journal, nullptr);
+        ASSERT_EQ(journal->lines.size(), 6u);
+        Find<DialoguePanel>("/UI/Dialogue")->Show(true);
+        run->Step();
+        const engine::Rect screen{0, 0, static_cast<float>(w), static_cast<float>(h)};
+        const engine::Rect& box = RectOf("/UI/Journal");
+        const engine::Rect& button = RectOf("/UI/JournalButton");
+        EXPECT_TRUE(Inside(box, screen));
+        EXPECT_TRUE(Inside(button, screen));
+        EXPECT_TRUE(Apart(button, box));
+        EXPECT_TRUE(Apart(button, RectOf("/UI/Dialogue")));
+        std::vector<const engine::RectTransform*> cells;
+        std::vector<const engine::Text*> labels = {Find<engine::Text>("/UI/Journal/Title"),
+                                                   Find<engine::Text>("/UI/JournalButton/Label")};
+        for (const char* f : {"All", "Active", "Completed", "Failed"})
+            labels.push_back(Find<engine::Text>(std::string("/UI/Journal/Filters/") + f + "/Label"));
+        for (const auto& l : journal->lines) {
+            const QuestPanelLine* line = l.get();
+            ASSERT_NE(line, nullptr);
+            cells.push_back(line->GetComponent<engine::RectTransform>());
+            labels.push_back(line->quest_title.get());
+            labels.push_back(line->quest_text.get());
+            const engine::Rect& cell = cells.back()->screen_rect();
+            for (const engine::Image* part : {line->quest_icon.get(), line->quest_completed.get()})
+                if (part->object().active_self()) {
+                    const engine::Rect& r = part->GetComponent<engine::RectTransform>()->screen_rect();
+                    EXPECT_TRUE(Inside(r, cell));
+                    EXPECT_TRUE(
+                        Apart(r, line->quest_title->GetComponent<engine::RectTransform>()->screen_rect()));
+                    EXPECT_TRUE(
+                        Apart(r, line->quest_text->GetComponent<engine::RectTransform>()->screen_rect()));
+                }
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_TRUE(Inside(cells[i]->screen_rect(), box)) << i;
+            for (std::size_t j = i + 1; j < cells.size(); ++j)
+                EXPECT_TRUE(Apart(cells[i]->screen_rect(), cells[j]->screen_rect())) << i << " " << j;
+        }
+        for (const engine::Text* label : labels) {
+            SCOPED_TRACE(label->text());
+            const engine::Rect& r = label->GetComponent<engine::RectTransform>()->screen_rect();
+            const engine::TextBounds b = label->layout().Bounds();
+            EXPECT_FALSE(label->text().empty());
+            EXPECT_LE(b.width, r.width);
+            EXPECT_LE(b.height, r.height);
+            EXPECT_GE(label->laid_pixel_size(), w == 640 ? 10.5f : 21.0f);  // not too small to read
+        }
+    }
 }
 
 }  // namespace
