@@ -41,7 +41,7 @@ icu::Collator* CollatorForCurrentLocale() {
 
 }  // namespace
 
-// Scratch space kept between refreshes, so a rebuild of the same size allocates nothing for sorting.
+// Scratch space kept between refreshes, so the sort keys of a rebuild go into the buffers of the last.
 struct QuestPanel::Sorter {
     struct Entry {
         const QuestData* quest;
