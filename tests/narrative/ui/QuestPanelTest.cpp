@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/headless/InputScript.h"
 #include "engine/input/Input.h"
 #include "engine/render/Sprite.h"
@@ -302,6 +303,7 @@ TEST_F(QuestPanelTest, ContentHeightFitsTheRowsAndFewerThanOnePerRowCountsAsOne)
 }
 
 TEST_F(QuestPanelTest, AMissingPartIsSkippedAndTheOthersStillWork) {
+    engine::LogCapture log;
     struct Case {
         const char* fields;
         std::size_t lines;
@@ -329,6 +331,7 @@ TEST_F(QuestPanelTest, AMissingPartIsSkippedAndTheOthersStillWork) {
         EXPECT_EQ(Find<engine::RectTransform>(at + "/Content")->size_delta().y, c.height) << c.fields;
         QuestData::quest_list.clear();
     }
+    EXPECT_THAT(log.lines(), IsEmpty());
 }
 
 TEST_F(QuestPanelTest, LinesShowTextIconAndTheOutcomeMark) {
@@ -394,6 +397,7 @@ TEST_F(QuestPanelTest, AFilterButtonClickSwitchesTheFilterAndItsHighlight) {
 }
 
 TEST_F(QuestPanelTest, TheJournalKeyTogglesItAndCancelClosesIt) {
+    engine::LogCapture log;
     LoadJournal();
     Quest("Lamp", 1);
     Script(
@@ -418,6 +422,7 @@ TEST_F(QuestPanelTest, TheJournalKeyTogglesItAndCancelClosesIt) {
     run->RunFor(1.0);  // cancel on a closed journal keeps it closed
     EXPECT_FALSE(journal->IsVisible());
     EXPECT_FALSE(journal->object().active_self());
+    EXPECT_THAT(log.lines(), IsEmpty());
 }
 
 TEST_F(QuestPanelTest, WithoutControlsOrOnceGoneTheJournalTakesNoKeys) {
