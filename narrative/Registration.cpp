@@ -22,6 +22,7 @@
 #include "narrative/ui/DialogueChoiceButton.h"
 #include "narrative/ui/DialoguePanel.h"
 #include "narrative/ui/NarrativeControls.h"
+#include "narrative/ui/QuestBox.h"
 #include "narrative/ui/TheLoader.h"
 #include "narrative/ui/TheUI.h"
 #include "narrative/ui/UIPanel.h"
@@ -181,6 +182,13 @@ void RegisterNarrativeTypes() {
         .Method("OnClickSkip", &DialoguePanel::OnClickSkip)
         .Method("OnPressCancel", &DialoguePanel::OnPressCancel)
         .Method("SkipTextAnim", &DialoguePanel::SkipTextAnim);
+    RegisterComponent<QuestBox, UIPanel>("QuestBox")
+        .Field("box_title", &QuestBox::box_title)
+        .Field("quest_title", &QuestBox::quest_title)
+        .Field("quest_icon", &QuestBox::quest_icon)
+        .Field("show_audio", &QuestBox::show_audio)
+        .Field("timer", &QuestBox::timer)
+        .Field("animator", &QuestBox::animator);
     RegisterComponent<ChatBubbleFX>("ChatBubbleFX")
         .Field("target", &ChatBubbleFX::target)
         .Field("offset", &ChatBubbleFX::offset)

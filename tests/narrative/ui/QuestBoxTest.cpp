@@ -1,0 +1,224 @@
+// The quest notification box, driven by the manager's quest operations through the frame loop in
+// frames of 1/64 s, with the audio channel manager playing on the silent device.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "narrative/audio/TheAudio.h"
+#include "narrative/ui/QuestBox.h"
+#include "tests/narrative/support/FlowFixture.h"
+
+namespace Yarnwick::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::string kAudio = R"(, { "name": "Audio", "components": [ { "$type": "TheAudio" } ] })";
+
+// The box's fields: its labels, icon and animator, each left out when the test asks so.
+struct BoxParts {
+    bool heading = true;
+    bool title = true;
+};
+
+std::string BoxJson(const BoxParts& parts = {}) {
+    std::string refs = R"("quest_icon": { "ref": "/UI/Box/Icon" })";
+    if (parts.heading) refs += R"(, "box_title": { "ref": "/UI/Box/Heading" })";
+    if (parts.title) refs += R"(, "quest_title": { "ref": "/UI/Box/Title" })";
+    return R"(, { "name": "UI", "components": [ { "$type": "RectTransform" },
+        { "$type": "Canvas", "reference_resolution": [1280, 720] }, { "$type": "TheUI" } ],
+      "children": [ { "name": "Box", "components": [ { "$type": "RectTransform", "size_delta": [400, 100] },
+          { "$type": "CanvasGroup" }, { "$type": "QuestBox", )" +
+           refs + R"( } ],
+        "children": [
+          { "name": "Heading", "components": [ { "$type": "RectTransform" }, { "$type": "Text" } ] },
+          { "name": "Title", "components": [ { "$type": "RectTransform" }, { "$type": "Text" } ] },
+          { "name": "Icon", "components": [ { "$type": "RectTransform" }, { "$type": "Image" },
+            { "$type": "Animator", "controller": { "asset": "PortraitTests/portrait" } } ] } ] } ] })";
+}
+
+class QuestBoxTest : public FlowTest {
+protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        run->frame_duration = 1.0f / 64;
+        engine::Audio::SetDevice(&device);
+        engine::Pcm pcm;
+        pcm.channels = 1;
+        pcm.frequency = 1000;
+        pcm.samples.assign(500, 0.5f);  // half a second: still playing when the next change comes
+        chime.SetPcm(pcm);
+        errand.quest_id = "errand";
+        errand.title = "An errand";
+        errand.icon = &sprite;
+        plain.quest_id = "plain";
+        plain.title = "No picture";
+    }
+    void TearDown() override {
+        engine::Audio::SetDevice(nullptr);
+        FlowTest::TearDown();
+    }
+    void LoadBox(const BoxParts& parts = {}, bool with_manager = true) {
+        Load((with_manager ? kManager : std::string(R"({ "name": "Empty" })")) + kAudio + BoxJson(parts));
+        box = Find<QuestBox>("/UI/Box");
+        ASSERT_NE(box, nullptr);
+        box->show_audio = &chime;
+        QuestData::Load(&errand);
+        QuestData::Load(&plain);
+        if (TheAudio* a = TheAudio::Get())
+            a->onSoundStart.AddObserver(
+                *a, [this](const std::string& channel, engine::AudioClip* clip, float vol) {
+                    sounds.push_back(channel + (clip == &chime ? " chime " : " ? ") + std::to_string(vol));
+                });
+        box->onBoxShown.AddObserver(*box, [this](QuestBox*, QuestData* q, const std::string& heading) {
+            shown.push_back(heading + " / " + q->GetTitle());
+        });
+        run->Step();
+    }
+    std::string Heading() const { return Find<engine::Text>("/UI/Box/Heading")->text(); }
+    std::string Title() const { return Find<engine::Text>("/UI/Box/Title")->text(); }
+    bool On() const { return box->object().active_self(); }
+    bool IconOn() const { return Object("/UI/Box/Icon")->active_self(); }
+    int Starts() const {
+        int n = 0;
+        for (const auto& c : device.calls())
+            n += c.kind == engine::SilentAudioDevice::Kind::Start && c.clip == &chime;
+        return n;
+    }
+
+    engine::SilentAudioDevice device;
+    engine::AudioClip chime;
+    engine::Sprite sprite;
+    QuestData errand, plain;
+    QuestBox* box = nullptr;
+    std::vector<std::string> sounds;
+    std::vector<std::string> shown;
+};
+
+TEST_F(QuestBoxTest, StartedAndCompletedInOneFrameShowsTheCompletionAndSoundsTwice) {
+    LoadBox();
+    EXPECT_FALSE(On());  // created hidden, off at its first update
+    manager->StartQuest(&errand);
+    manager->CompleteQuest(&errand);
+    EXPECT_EQ(Heading(), "Quest Completed!");
+    EXPECT_EQ(Title(), "An errand");
+    EXPECT_TRUE(box->IsVisible());
+    EXPECT_TRUE(On());
+    // Both asked for the "quest" channel at 0.8; the second was not dropped for the first.
+    EXPECT_THAT(sounds, ElementsAre("quest chime 0.800000", "quest chime 0.800000"));
+    EXPECT_THAT(shown, ElementsAre("New Quest / An errand", "Quest Completed! / An errand"));
+    run->Step();
+    EXPECT_EQ(device.playing(), 1u);
+
+    manager->FailQuest(&errand);  // completed: no longer active, so nothing fails
+    manager->StartQuest(&plain);
+    manager->FailQuest(&plain);
+    EXPECT_EQ(Heading(), "Quest Failed!");
+    EXPECT_EQ(Title(), "No picture");
+}
+
+TEST_F(QuestBoxTest, StaysFourSecondsCountedOnlyWhileVisibleThenFadesOff) {
+    LoadBox();
+    run->StepFrames(100);  // hidden frames count nothing
+    EXPECT_EQ(box->timer, 0);
+    manager->StartQuest(&errand);
+    run->StepFrames(32);
+    EXPECT_EQ(box->GetAlpha(), 1);  // the fade-in takes the first half second
+    run->StepFrames(224);
+    EXPECT_TRUE(box->IsVisible());  // 256 frames: exactly four seconds, not more
+    run->StepFrames(2);
+    EXPECT_FALSE(box->IsVisible());
+    const float timer = box->timer;
+    run->StepFrames(40);
+    EXPECT_FALSE(On());  // faded out and switched off
+    EXPECT_EQ(box->timer, timer);
+}
+
+TEST_F(QuestBoxTest, AChangeWhileFadingOutFadesInFromThereAndRestartsTheFourSeconds) {
+    LoadBox();
+    manager->StartQuest(&errand);
+    run->StepFrames(258);
+    ASSERT_FALSE(box->IsVisible());
+    run->StepFrames(8);
+    const float fading = box->GetAlpha();
+    ASSERT_GT(fading, 0.5f);
+    ASSERT_LT(fading, 1.0f);
+    run->StepFrames(4);  // the chime of the start has played out by now; the next one cuts nothing
+    box->animator->SetTrigger("Talk");
+    run->Step();
+    ASSERT_EQ(box->animator->state_name(), "Talk");
+
+    manager->CompleteQuest(&errand);
+    EXPECT_TRUE(box->IsVisible());
+    EXPECT_EQ(box->timer, 0);
+    EXPECT_EQ(box->animator->state_name(), "Idle");  // the entry animation starts again
+    EXPECT_EQ(box->animator->state_time(), 0);
+    const float from = box->GetAlpha();
+    EXPECT_LT(from, fading);
+    run->Step();
+    EXPECT_FLOAT_EQ(box->GetAlpha(), from + 2.0f / 64);  // rising from where the fade-out was
+    EXPECT_EQ(Heading(), "Quest Completed!");
+    EXPECT_EQ(Starts(), 2);
+    run->StepFrames(255);
+    EXPECT_TRUE(box->IsVisible());
+    run->StepFrames(2);
+    EXPECT_FALSE(box->IsVisible());
+}
+
+TEST_F(QuestBoxTest, ACancelShowsNothing) {
+    LoadBox();
+    manager->StartQuest(&errand);
+    run->StepFrames(300);
+    ASSERT_FALSE(On());
+    sounds.clear();
+    manager->CancelQuest(&errand);
+    run->StepFrames(2);
+    EXPECT_FALSE(On());
+    EXPECT_FALSE(box->IsVisible());
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(Heading(), "New Quest");
+}
+
+TEST_F(QuestBoxTest, TheIconFollowsTheQuest) {
+    LoadBox();
+    manager->StartQuest(&errand);
+    EXPECT_TRUE(IconOn());
+    EXPECT_EQ(Find<engine::Image>("/UI/Box/Icon")->sprite, &sprite);
+    manager->StartQuest(&plain);
+    EXPECT_FALSE(IconOn());
+    EXPECT_EQ(Find<engine::Image>("/UI/Box/Icon")->sprite, nullptr);
+    manager->CompleteQuest(&errand);
+    EXPECT_TRUE(IconOn());
+}
+
+TEST_F(QuestBoxTest, AMissingLabelIsSkippedAndTheRestStillShows) {
+    for (const BoxParts parts : {BoxParts{false, true}, BoxParts{true, false}}) {
+        SCOPED_TRACE(parts.heading ? "no title" : "no heading");
+        sounds.clear();
+        LoadBox(parts);
+        manager->StartQuest(&plain);
+        EXPECT_TRUE(box->IsVisible());
+        EXPECT_EQ(Heading(), parts.heading ? "New Quest" : "");
+        EXPECT_EQ(Title(), parts.title ? "No picture" : "");
+        EXPECT_EQ(sounds.size(), 1u);
+        manager->CancelQuest(&plain);
+    }
+}
+
+TEST_F(QuestBoxTest, WithoutAManagerNothingIsSubscribedAndTheBoxStaysOff) {
+    LoadBox({}, false);
+    EXPECT_EQ(manager, nullptr);
+    EXPECT_EQ(QuestBox::Get(), box);
+    EXPECT_FALSE(On());
+    EXPECT_EQ(box->animator.get(), Find<engine::Animator>("/UI/Box/Icon"));
+}
+
+}  // namespace
+}  // namespace Yarnwick::testing
