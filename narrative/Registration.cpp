@@ -195,7 +195,8 @@ void RegisterNarrativeTypes() {
         .Field("quest_icon", &QuestBox::quest_icon)
         .Field("show_audio", &QuestBox::show_audio)
         .Field("timer", &QuestBox::timer)
-        .Field("animator", &QuestBox::animator);
+        .Field("animator", &QuestBox::animator)
+        .Method("OnClick", &QuestBox::OnClick);
     RegisterComponent<ChatBubbleFX>("ChatBubbleFX")
         .Field("target", &ChatBubbleFX::target)
         .Field("offset", &ChatBubbleFX::offset)

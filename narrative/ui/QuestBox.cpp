@@ -5,6 +5,7 @@
 #include "narrative/definitions/QuestData.h"
 #include "narrative/flow/NarrativeManager.h"
 #include "narrative/ui/PanelParts.h"
+#include "narrative/ui/QuestPanel.h"
 
 namespace Yarnwick {
 
@@ -51,6 +52,11 @@ void QuestBox::ShowBox(QuestData* quest, const std::string& text) {
         if (NarrativeManager* m = NarrativeManager::Get())
             m->PlaySFX(kSoundChannel, show_audio, kSoundVolume);
     onBoxShown.Invoke(this, quest, text);
+}
+
+void QuestBox::OnClick() {
+    // Through the journal's own Show, which resets its filter and lists the quests again.
+    if (QuestPanel* journal = QuestPanel::Get()) journal->Show(false);
 }
 
 }  // namespace Yarnwick

@@ -43,6 +43,9 @@ public:
     engine::Signal<QuestBox, QuestBox*, QuestData*, const std::string&> onBoxShown;
 
     void ShowBox(QuestData* quest, const std::string& text);
+    /// Opens the quest journal (on the active quests); nothing without one. The box stays up until
+    /// its own time runs out.
+    void OnClick();
 
     /// The last created box; none once it is destroyed.
     static QuestBox* Get() { return _instance.get(); }

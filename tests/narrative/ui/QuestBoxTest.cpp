@@ -10,9 +10,11 @@
 #include "engine/render/Sprite.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "narrative/audio/TheAudio.h"
 #include "narrative/ui/QuestBox.h"
+#include "narrative/ui/QuestPanel.h"
 #include "tests/narrative/support/FlowFixture.h"
 
 namespace Yarnwick::testing {
@@ -21,12 +23,27 @@ namespace {
 using ::testing::ElementsAre;
 
 const std::string kAudio = R"(, { "name": "Audio", "components": [ { "$type": "TheAudio" } ] })";
+// Without it the pointer reaches no button.
+const std::string kEventSystem =
+    R"(, { "name": "EventSystem", "components": [ { "$type": "EventSystem" } ] })";
 
 // The box's fields: its labels, icon and animator, each left out when the test asks so.
 struct BoxParts {
     bool heading = true;
     bool title = true;
+    bool journal = false;
 };
+
+// A journal beside the box, listing its quests one line each.
+const std::string kJournal = R"(, { "name": "Journal", "components": [
+      { "$type": "RectTransform", "anchored_position": [0, -200], "size_delta": [600, 300] },
+      { "$type": "CanvasGroup" },
+      { "$type": "QuestPanel", "grid": { "ref": "/UI/Journal/Grid" }, "line_template": { "ref": "/UI/Journal/Grid/Line" } } ],
+    "children": [ { "name": "Grid", "components": [ { "$type": "RectTransform", "size_delta": [600, 300] },
+        { "$type": "GridLayoutGroup", "cell_size": [280, 40] } ],
+      "children": [ { "name": "Line", "components": [ { "$type": "RectTransform" },
+          { "$type": "QuestPanelLine", "quest_title": { "ref": "/UI/Journal/Grid/Line/Title" } } ],
+        "children": [ { "name": "Title", "components": [ { "$type": "RectTransform" }, { "$type": "Text" } ] } ] } ] } ] })";
 
 std::string BoxJson(const BoxParts& parts = {}) {
     std::string refs = R"("quest_icon": { "ref": "/UI/Box/Icon" })";
@@ -34,14 +51,17 @@ std::string BoxJson(const BoxParts& parts = {}) {
     if (parts.title) refs += R"(, "quest_title": { "ref": "/UI/Box/Title" })";
     return R"(, { "name": "UI", "components": [ { "$type": "RectTransform" },
         { "$type": "Canvas", "reference_resolution": [1280, 720] }, { "$type": "TheUI" } ],
-      "children": [ { "name": "Box", "components": [ { "$type": "RectTransform", "size_delta": [400, 100] },
-          { "$type": "CanvasGroup" }, { "$type": "QuestBox", )" +
+      "children": [ { "name": "Box", "components": [ { "$type": "RectTransform", "anchored_position": [0, 200],
+          "size_delta": [400, 100] }, { "$type": "CanvasGroup" }, { "$type": "Image" },
+          { "$type": "Button", "onClick": [ { "target": { "ref": "/UI/Box" }, "component": "QuestBox", "method": "OnClick" } ] },
+          { "$type": "QuestBox", )" +
            refs + R"( } ],
         "children": [
           { "name": "Heading", "components": [ { "$type": "RectTransform" }, { "$type": "Text" } ] },
           { "name": "Title", "components": [ { "$type": "RectTransform" }, { "$type": "Text" } ] },
           { "name": "Icon", "components": [ { "$type": "RectTransform" }, { "$type": "Image" },
-            { "$type": "Animator", "controller": { "asset": "PortraitTests/portrait" } } ] } ] } ] })";
+            { "$type": "Animator", "controller": { "asset": "PortraitTests/portrait" } } ] } ] })" +
+           (parts.journal ? kJournal : "") + " ] }";
 }
 
 class QuestBoxTest : public FlowTest {
@@ -66,7 +86,8 @@ protected:
         FlowTest::TearDown();
     }
     void LoadBox(const BoxParts& parts = {}, bool with_manager = true) {
-        Load((with_manager ? kManager : std::string(R"({ "name": "Empty" })")) + kAudio + BoxJson(parts));
+        Load((with_manager ? kManager : std::string(R"({ "name": "Empty" })")) + kAudio + kEventSystem +
+             BoxJson(parts));
         box = Find<QuestBox>("/UI/Box");
         ASSERT_NE(box, nullptr);
         box->show_audio = &chime;
@@ -85,6 +106,10 @@ protected:
     std::string Heading() const { return Find<engine::Text>("/UI/Box/Heading")->text(); }
     std::string Title() const { return Find<engine::Text>("/UI/Box/Title")->text(); }
     bool On() const { return box->object().active_self(); }
+    engine::Vector2 Centre(const std::string& path) const {
+        const engine::Rect& r = Find<engine::RectTransform>(path)->screen_rect();
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
     bool IconOn() const { return Object("/UI/Box/Icon")->active_self(); }
     int Starts() const {
         int n = 0;
@@ -210,6 +235,39 @@ TEST_F(QuestBoxTest, AMissingLabelIsSkippedAndTheRestStillShows) {
         EXPECT_EQ(sounds.size(), 1u);
         manager->CancelQuest(&plain);
     }
+}
+
+TEST_F(QuestBoxTest, AClickOnTheBoxOpensTheJournalOnTheActiveQuests) {
+    LoadBox({.journal = true});
+    QuestPanel* journal = Find<QuestPanel>("/UI/Journal");
+    ASSERT_NE(journal, nullptr);
+    manager->StartQuest(&errand);
+    manager->StartQuest(&plain);
+    manager->CompleteQuest(&plain);
+    journal->Filter(QuestFilter::Completed);  // left on another filter: the click resets it
+    run->StepFrames(40);
+    ASSERT_FALSE(journal->IsVisible());
+
+    run->Click(0, {5, 5});  // beside the box
+    run->Step();
+    EXPECT_FALSE(journal->IsVisible());
+    run->Click(0, Centre("/UI/Box"));
+    run->Step();
+    EXPECT_TRUE(journal->IsVisible());
+    EXPECT_EQ(journal->GetFilter(), QuestFilter::Active);
+    EXPECT_THAT(journal->ShownQuests(), ElementsAre(&errand));
+    EXPECT_TRUE(box->IsVisible());  // the box waits for its own time
+    EXPECT_LT(box->timer, 1.0f);
+}
+
+TEST_F(QuestBoxTest, AClickWithoutAJournalDoesNothing) {
+    LoadBox();
+    manager->StartQuest(&errand);
+    run->StepFrames(4);
+    run->Click(0, Centre("/UI/Box"));
+    run->Step();
+    EXPECT_TRUE(box->IsVisible());
+    EXPECT_EQ(QuestPanel::Get(), nullptr);
 }
 
 TEST_F(QuestBoxTest, WithoutAManagerNothingIsSubscribedAndTheBoxStaysOff) {
