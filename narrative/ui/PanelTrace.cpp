@@ -5,11 +5,13 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "narrative/definitions/QuestData.h"
 #include "narrative/dialogue/DialogueChoice.h"
 #include "narrative/flow/NarrativeEventLine.h"
 #include "narrative/flow/NarrativeTrace.h"
 #include "narrative/ui/ChatBubbleFX.h"
 #include "narrative/ui/DialoguePanel.h"
+#include "narrative/ui/QuestBox.h"
 #include "narrative/ui/UIPanel.h"
 
 namespace Yarnwick {
@@ -53,6 +55,12 @@ void AttachPanelTrace(NarrativeTrace& trace, engine::Scene& scene) {
         panel->onShowHide.AddObserver(*panel, [&trace](UIPanel* p, bool shown) {
             trace.Write((shown ? "panelShow " : "panelHide ") + p->object().Path());
         });
+        if (auto* box = dynamic_cast<QuestBox*>(panel))
+            box->onBoxShown.AddObserver(*box,
+                                        [&trace](QuestBox* b, QuestData* q, const std::string& heading) {
+                                            trace.Write("questBox " + b->object().Path() + " " +
+                                                        Quoted(heading) + " " + Quoted(q->GetTitle()));
+                                        });
         auto* dialogue = dynamic_cast<DialoguePanel*>(panel);
         if (!dialogue) continue;
         dialogue->onTextShown.AddObserver(*dialogue,

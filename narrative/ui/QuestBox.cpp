@@ -46,12 +46,13 @@ void QuestBox::ShowBox(QuestData* quest, const std::string& text) {
         SwitchOn(icon, quest->icon != nullptr);
     }
     timer = 0;
+    // Told once filled and before the Show, as the dialogue panel tells its text.
+    onBoxShown.Invoke(this, quest, text);
     Show(false);
     if (engine::Animator* a = animator.get()) a->Reset();
     if (show_audio)
         if (NarrativeManager* m = NarrativeManager::Get())
             m->PlaySFX(kSoundChannel, show_audio, kSoundVolume);
-    onBoxShown.Invoke(this, quest, text);
 }
 
 void QuestBox::OnClick() {

@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "narrative/audio/TheAudio.h"
+#include "narrative/ui/PanelTrace.h"
 #include "narrative/ui/QuestBox.h"
 #include "narrative/ui/QuestPanel.h"
 #include "tests/narrative/support/FlowFixture.h"
@@ -268,6 +269,20 @@ TEST_F(QuestBoxTest, AClickWithoutAJournalDoesNothing) {
     run->Step();
     EXPECT_TRUE(box->IsVisible());
     EXPECT_EQ(QuestPanel::Get(), nullptr);
+}
+
+TEST_F(QuestBoxTest, TheTraceTellsTheHeadingAndTitleBeforeTheShow) {
+    LoadBox();
+    AttachPanelTrace(trace, *run->scene());
+    plain.title = R"(The "quoted" one)";
+    Take();
+    manager->StartQuest(&plain);
+    manager->CancelQuest(&plain);
+    run->StepFrames(300);
+    EXPECT_THAT(Take(), ElementsAre("t=0.016 onQuestStart plain",
+                                    R"(t=0.016 questBox /UI/Box "New Quest" "The \"quoted\" one")",
+                                    "t=0.016 panelShow /UI/Box", "t=0.016 onQuestCancel plain",
+                                    "t=4.031 panelHide /UI/Box"));
 }
 
 TEST_F(QuestBoxTest, WithoutAManagerNothingIsSubscribedAndTheBoxStaysOff) {
