@@ -61,7 +61,8 @@ struct QuestPanel::Sorter {
             const std::size_t at = keys.size();
             if (collator) {
                 title = icu::UnicodeString::fromUTF8(q->title);
-                std::size_t room = std::max<std::size_t>(keys.capacity() - at, 4 * q->title.size() + 16);
+                // Room for most keys at the first call; a longer one is asked for again at its size.
+                std::size_t room = 4 * q->title.size() + 16;
                 for (;;) {
                     keys.resize(at + room);
                     const auto need = static_cast<std::size_t>(collator->getSortKey(
