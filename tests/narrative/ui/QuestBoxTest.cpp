@@ -3,16 +3,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/content/Resources.h"
+#include "engine/headless/InputScript.h"
+#include "engine/input/Input.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "narrative/audio/TheAudio.h"
+#include "narrative/ui/DialoguePanel.h"
 #include "narrative/ui/PanelTrace.h"
 #include "narrative/ui/QuestBox.h"
 #include "narrative/ui/QuestPanel.h"
@@ -291,6 +297,90 @@ TEST_F(QuestBoxTest, WithoutAManagerNothingIsSubscribedAndTheBoxStaysOff) {
     EXPECT_EQ(QuestBox::Get(), box);
     EXPECT_FALSE(On());
     EXPECT_EQ(box->animator.get(), Find<engine::Animator>("/UI/Box/Icon"));
+}
+
+// The shipped box: the UI template in the journal demo scene, which starts six errands at once (one
+// completed, one failed), clicked through an input script.
+class ShippedQuestBoxTest : public FlowTest {
+protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        run->frame_duration = 1.0f / 64;
+        // Other tests of this program load assets of the same paths from their own folders.
+        engine::Resources::UnloadAllForTests();
+        ASSERT_TRUE(run->OpenContent(YW_CONTENT_DIR));
+    }
+    void TearDown() override {
+        engine::Input::SetScreenSize(engine::Input::kDefaultScreenWidth, engine::Input::kDefaultScreenHeight);
+        FlowTest::TearDown();
+        engine::Resources::UnloadAllForTests();
+    }
+    void Play(const std::string& script) {
+        auto parsed = engine::InputScript::Parse(script, "box.input");
+        ASSERT_TRUE(parsed) << parsed.message();
+        run->SetScript(std::move(parsed).value());
+        ASSERT_TRUE(run->LoadScene("JournalDemo"));
+    }
+    const engine::Rect& RectOf(const std::string& path) const {
+        return Find<engine::RectTransform>(path)->screen_rect();
+    }
+    static bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.x_max() <= outer.x_max() &&
+               inner.y_max() <= outer.y_max();
+    }
+    static bool Apart(const engine::Rect& a, const engine::Rect& b) {
+        return a.x_max() <= b.x || b.x_max() <= a.x || a.y_max() <= b.y || b.y_max() <= a.y;
+    }
+};
+
+TEST_F(ShippedQuestBoxTest, AClickOnTheBoxOpensTheJournalOnTheActiveErrands) {
+    Play("at 1.0 click /UI/QuestBox\n");
+    run->RunFor(0.9);
+    QuestBox* box = QuestBox::Get();
+    QuestPanel* journal = QuestPanel::Get();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(journal, nullptr);
+    EXPECT_TRUE(box->IsVisible());
+    EXPECT_EQ(box->box_title->text(), "Quest Failed!");  // the last of the scene's changes
+    EXPECT_EQ(box->quest_title->text(), "Ring the fog bell");
+    EXPECT_FALSE(journal->IsVisible());
+    run->RunFor(0.2);
+    ASSERT_TRUE(journal->IsVisible());
+    EXPECT_EQ(journal->GetFilter(), QuestFilter::Active);
+    std::vector<std::string> titles;
+    for (const QuestData* q : journal->ShownQuests())
+        titles.push_back(q->GetTitle());
+    EXPECT_THAT(titles, ElementsAre("Light the lamp", "Find the spare wick", "Bring oil from the village",
+                                    "Answer Ada's letter"));
+    EXPECT_TRUE(box->IsVisible());
+}
+
+TEST_F(ShippedQuestBoxTest, FitsLargeAndSmallScreensClearOfTheDialogueAndTheJournalButton) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{640, 360}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        engine::Input::SetScreenSize(w, h);
+        Play("");
+        run->RunFor(0.5);
+        QuestBox* box = QuestBox::Get();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->IsVisible());
+        Find<DialoguePanel>("/UI/Dialogue")->Show(true);
+        run->Step();
+        const engine::Rect screen{0, 0, static_cast<float>(w), static_cast<float>(h)};
+        const engine::Rect& r = RectOf("/UI/QuestBox");
+        EXPECT_TRUE(Inside(r, screen));
+        EXPECT_TRUE(Apart(r, RectOf("/UI/Dialogue")));
+        EXPECT_TRUE(Apart(r, RectOf("/UI/JournalButton")));
+        for (const engine::Text* label : {box->box_title.get(), box->quest_title.get()}) {
+            SCOPED_TRACE(label->text());
+            const engine::Rect& lr = label->GetComponent<engine::RectTransform>()->screen_rect();
+            const engine::TextBounds b = label->layout().Bounds();
+            EXPECT_TRUE(Inside(lr, r));
+            EXPECT_LE(b.width, lr.width);
+            EXPECT_LE(b.height, lr.height);
+            EXPECT_GE(label->laid_pixel_size(), w == 640 ? 10.5f : 21.0f);  // not too small to read
+        }
+    }
 }
 
 }  // namespace
