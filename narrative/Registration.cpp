@@ -22,6 +22,7 @@
 #include "narrative/ui/DialogueChoiceButton.h"
 #include "narrative/ui/DialoguePanel.h"
 #include "narrative/ui/NarrativeControls.h"
+#include "narrative/ui/QuestBox.h"
 #include "narrative/ui/QuestPanel.h"
 #include "narrative/ui/QuestPanelFilter.h"
 #include "narrative/ui/QuestPanelLine.h"
@@ -188,6 +189,14 @@ void RegisterNarrativeTypes() {
         .Method("OnClickSkip", &DialoguePanel::OnClickSkip)
         .Method("OnPressCancel", &DialoguePanel::OnPressCancel)
         .Method("SkipTextAnim", &DialoguePanel::SkipTextAnim);
+    RegisterComponent<QuestBox, UIPanel>("QuestBox")
+        .Field("box_title", &QuestBox::box_title)
+        .Field("quest_title", &QuestBox::quest_title)
+        .Field("quest_icon", &QuestBox::quest_icon)
+        .Field("show_audio", &QuestBox::show_audio)
+        .Field("timer", &QuestBox::timer)
+        .Field("animator", &QuestBox::animator)
+        .Method("OnClick", &QuestBox::OnClick);
     RegisterComponent<ChatBubbleFX>("ChatBubbleFX")
         .Field("target", &ChatBubbleFX::target)
         .Field("offset", &ChatBubbleFX::offset)

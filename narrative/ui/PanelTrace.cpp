@@ -11,6 +11,7 @@
 #include "narrative/flow/NarrativeTrace.h"
 #include "narrative/ui/ChatBubbleFX.h"
 #include "narrative/ui/DialoguePanel.h"
+#include "narrative/ui/QuestBox.h"
 #include "narrative/ui/QuestPanel.h"
 #include "narrative/ui/UIPanel.h"
 
@@ -80,6 +81,12 @@ void AttachPanelTrace(NarrativeTrace& trace, engine::Scene& scene) {
         panel->onShowHide.AddObserver(*panel, [&trace](UIPanel* p, bool shown) {
             trace.Write((shown ? "panelShow " : "panelHide ") + p->object().Path());
         });
+        if (auto* box = dynamic_cast<QuestBox*>(panel))
+            box->onBoxShown.AddObserver(*box,
+                                        [&trace](QuestBox* b, QuestData* q, const std::string& heading) {
+                                            trace.Write("questBox " + b->object().Path() + " " +
+                                                        Quoted(heading) + " " + Quoted(q->GetTitle()));
+                                        });
         if (auto* journal = dynamic_cast<QuestPanel*>(panel)) {
             // A hidden journal rebuilds on arrow presses too; only what the player sees is traced.
             journal->onRefresh.AddObserver(*journal, [&trace](QuestPanel* p) {

@@ -144,7 +144,8 @@ TEST(WindowSound, WithoutASoundDeviceItSaysSoOnceAndWithTheDummyOutputAClipGoesT
 
 TEST(WindowSound, TheShippedStorysTalkIsHeardAndWithoutADeviceItSaysSoOnce) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
-    // Up to Wren's answer in the panel: the keeper's line and hers each play the dialogue blip.
+    // Up to Wren's answer in the panel: the keeper's line and hers each play the dialogue blip, and the
+    // quest box its pop-up for the two quests started and the two completed.
     const std::string content = YW_CONTENT_DIR;
     const std::vector<std::string> play{
         "--content", content, "--scene",      "Story",     "--script",   content + "/scripts/story.input",
@@ -159,7 +160,7 @@ TEST(WindowSound, TheShippedStorysTalkIsHeardAndWithoutADeviceItSaysSoOnce) {
     const ProgramResult dummy = RunProgram(Words({"SDL_AUDIODRIVER=dummy"}, play));
     ASSERT_EQ(dummy.exit_code, 0) << dummy.err;
     EXPECT_EQ(dummy.err.find("no sound device"), std::string::npos) << dummy.err;
-    EXPECT_NE(dummy.err.find("2 voices started, 0 stolen, 0 dropped"), std::string::npos) << dummy.err;
+    EXPECT_NE(dummy.err.find("6 voices started, 0 stolen, 0 dropped"), std::string::npos) << dummy.err;
 }
 
 TEST(WindowSound, AHeadlessRunSaysNothingOfSound) {

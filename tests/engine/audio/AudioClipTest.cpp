@@ -154,7 +154,7 @@ TEST(ShippedSounds, AreTheScriptsOutputAndDecode) {
     const struct {
         const char* name;
         float seconds;
-    } sounds[] = {{"blip", 0.08f}, {"chime", 0.72f}, {"loop", 10.0f}};
+    } sounds[] = {{"blip", 0.08f}, {"chime", 0.72f}, {"questbox", 0.3f}, {"loop", 10.0f}};
     for (const auto& s : sounds) {
         SCOPED_TRACE(s.name);
         const std::string file = std::string(s.name) + ".wav";

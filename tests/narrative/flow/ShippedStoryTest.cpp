@@ -142,7 +142,7 @@ TEST(ShippedStory, WithoutTheTalkKeyTheKeeperSaysNothing) {
     const std::vector<std::string> lines = Without(PlayStory(true, "Space"));
     EXPECT_THAT(lines, ::testing::Contains("onQuestComplete lamp"));
     EXPECT_THAT(lines, ::testing::Not(::testing::Contains("onEventStart /Events/Matches")));
-    EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::StartsWith("panelShow"))));
+    EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::StartsWith("panelShow /UI/Dialogue"))));
 }
 
 TEST(ShippedStory, AClickOnTheSecondChoiceGoesOnWithTheKeepersEvent) {

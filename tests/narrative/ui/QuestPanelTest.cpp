@@ -536,7 +536,9 @@ TEST_F(ShippedJournalTest, TheKeyOpensItOnTheActiveErrandsAndTheButtonClosesIt) 
     run->RunFor(2.0);
     std::vector<std::string> journal_lines;
     for (const std::string& l : Take())
-        if (l.find(" journal ") != std::string::npos || l.find(" panel") != std::string::npos)
+        // The quest box pops up for the errands the scene starts; only the journal's lines count here.
+        if ((l.find(" journal ") != std::string::npos || l.find(" panel") != std::string::npos) &&
+            l.find("/UI/QuestBox") == std::string::npos)
             journal_lines.push_back(l);
     EXPECT_THAT(
         journal_lines,
