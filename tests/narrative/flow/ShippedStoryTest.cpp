@@ -138,6 +138,31 @@ TEST(ShippedStory, TheScriptedWalkPlaysTheRegionEventTheQuestAndTheTalk) {
                            ::testing::Contains("onDialogueMessageStart keeper \"Light the lamp first.\"")));
 }
 
+// Everything the story does is on screen: the bubble over whoever speaks, the quest box for each
+// change of both quests, and the journal the script opens at the end (on the active quests, none by
+// then) and steps up to all of them.
+TEST(ShippedStory, TheBubbleTheQuestBoxAndTheJournalShowWhatTheStoryDoes) {
+    const std::vector<std::string> lines = Without(PlayStory(true));
+    const std::vector<std::string> shown = {
+        "bubbleShow /ChatBubble over /Keeper",
+        "bubbleShow /ChatBubble over /Wren",
+        "questBox /UI/QuestBox \"New Quest\" \"Back to the keeper\"",
+        "questBox /UI/QuestBox \"New Quest\" \"Light the lamp\"",
+        "questBox /UI/QuestBox \"Quest Completed!\" \"Light the lamp\"",
+        "questBox /UI/QuestBox \"Quest Completed!\" \"Back to the keeper\"",
+        "panelShow /UI/Journal",
+        "journal /UI/Journal filter=Active: (none)",
+        "journal /UI/Journal filter=None: \"Light the lamp\" [completed]; \"Back to the keeper\" "
+        "[completed]"};
+    auto at = lines.begin();
+    for (const std::string& expected : shown) {
+        at = std::find(at, lines.end(), expected);
+        ASSERT_NE(at, lines.end()) << expected << " (in order) in " << ::testing::PrintToString(lines);
+    }
+    // Each quest change asks the quest channel for the box's chime.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "sound quest Sounds/questbox 0.80"), 4);
+}
+
 TEST(ShippedStory, WithoutTheTalkKeyTheKeeperSaysNothing) {
     const std::vector<std::string> lines = Without(PlayStory(true, "Space"));
     EXPECT_THAT(lines, ::testing::Contains("onQuestComplete lamp"));
