@@ -1,5 +1,8 @@
 #include "character/Registration.h"
 
+#include <string>
+
+#include "character/PlayerCharacterDemo.h"
 #include "character/PlayerControlsDemo.h"
 #include "character/PlayerControlsMouseDemo.h"
 #include "character/TheCameraDemo.h"
@@ -29,6 +32,16 @@ void RegisterCharacterTypes() {
         .Field("zoom_out_max", &TheCameraDemo::zoom_out_max)
         .Field("follow_target", &TheCameraDemo::follow_target)
         .Field("follow_offset", &TheCameraDemo::follow_offset);
+    engine::RegisterComponent<PlayerCharacterDemo>("PlayerCharacterDemo")
+        .Field("move_speed", &PlayerCharacterDemo::move_speed)
+        .Field("move_accel", &PlayerCharacterDemo::move_accel)
+        .Field("rotate_speed", &PlayerCharacterDemo::rotate_speed)
+        .Field("fall_speed", &PlayerCharacterDemo::fall_speed)
+        .Field("ground_detect_dist", &PlayerCharacterDemo::ground_detect_dist)
+        .Field("ground_layer", &PlayerCharacterDemo::ground_layer)
+        .Method("StopMove", &PlayerCharacterDemo::StopMove)
+        .Function<std::string, float>("TriggerAnim", [](PlayerCharacterDemo& c, const std::string& anim,
+                                                        float duration) { c.TriggerAnim(anim, duration); });
 }
 
 }  // namespace Yarnwick::Demo
