@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "character/ComponentBelow.h"
 #include "character/PlayerControlsDemo.h"
 #include "character/PlayerControlsMouseDemo.h"
 #include "character/TheCameraDemo.h"
@@ -75,7 +76,7 @@ void PlayerCharacterDemo::OnRightClick(Vector3 /*pos*/) {}
 void PlayerCharacterDemo::Awake() {
     _instance = this;
     rigid = object().GetComponent<engine::Rigidbody>();
-    collide = object().GetComponentInChildren<engine::CapsuleCollider>();
+    collide = ComponentBelow<engine::CapsuleCollider>(object());
     facing = transform().forward();
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "character/PlayerCharacterAnimDemo.h"
 #include "character/PlayerCharacterDemo.h"
 #include "character/PlayerControlsDemo.h"
 #include "character/PlayerControlsMouseDemo.h"
@@ -42,6 +43,8 @@ void RegisterCharacterTypes() {
         .Method("StopMove", &PlayerCharacterDemo::StopMove)
         .Function<std::string, float>("TriggerAnim", [](PlayerCharacterDemo& c, const std::string& anim,
                                                         float duration) { c.TriggerAnim(anim, duration); });
+    engine::RegisterComponent<PlayerCharacterAnimDemo>("PlayerCharacterAnimDemo")
+        .Field("move_anim", &PlayerCharacterAnimDemo::move_anim);
 }
 
 }  // namespace Yarnwick::Demo

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/math/Vector3.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/SceneObject.h"
 #include "tests/character/WalkKit.h"
 
 namespace Yarnwick::Demo::testing {
@@ -56,6 +58,23 @@ TEST_F(ProbeTest, GroundUnderTheCapsuleWithinReach) {
         // Not grounded: the fall speed joins the desired velocity, blended by 8 × 0.02.
         EXPECT_NEAR(her->GetMove().y, c.grounded ? 0.0f : -20 * 0.16f, 1e-5f);
     }
+}
+
+TEST_F(ProbeTest, HerCapsuleMayBeOnAChild) {
+    // The rays start from the child's position plus the capsule's centre; an inactive child is not hers.
+    LoadWorld(R"({ "name": "Her", "position": [0, 0.5, 0], "components": [
+        { "$type": "Rigidbody", "use_gravity": false, "constraints": 112 }, { "$type": "PlayerCharacterDemo" } ],
+        "children": [
+          { "name": "Off", "active": false, "components": [ { "$type": "CapsuleCollider", "radius": 3 } ] },
+          { "name": "Shape", "position": [0, -0.5, 0], "components": [
+            { "$type": "CapsuleCollider", "friction": 0, "radius": 0.5, "height": 2, "center": [0, 1, 0] } ] } ] })"
+              "," +
+              kFloor);
+    ASSERT_NE(her, nullptr);
+    ASSERT_NE(her->collide.get(), nullptr);
+    EXPECT_EQ(her->collide->object().name(), "Shape");
+    Steps(1);
+    EXPECT_TRUE(her->IsGrounded());
 }
 
 TEST_F(ProbeTest, NoRayReportsHerOwnCapsule) {
