@@ -22,6 +22,9 @@
 #include "narrative/ui/DialogueChoiceButton.h"
 #include "narrative/ui/DialoguePanel.h"
 #include "narrative/ui/NarrativeControls.h"
+#include "narrative/ui/QuestPanel.h"
+#include "narrative/ui/QuestPanelFilter.h"
+#include "narrative/ui/QuestPanelLine.h"
 #include "narrative/ui/TheLoader.h"
 #include "narrative/ui/TheUI.h"
 #include "narrative/ui/UIPanel.h"
@@ -61,6 +64,10 @@ void RegisterNarrativeTypes() {
     RegisterEnum<DialogueMessageType>(
         "DialogueMessageType",
         {{"DialoguePanel", DialogueMessageType::DialoguePanel}, {"InGame", DialogueMessageType::InGame}});
+    RegisterEnum<QuestFilter>("QuestFilter", {{"None", QuestFilter::None},
+                                              {"Active", QuestFilter::Active},
+                                              {"Completed", QuestFilter::Completed},
+                                              {"Failed", QuestFilter::Failed}});
 
     RegisterAsset<ActorData>("ActorData")
         .Field("actor_id", &ActorData::actor_id)
@@ -186,6 +193,33 @@ void RegisterNarrativeTypes() {
         .Field("offset", &ChatBubbleFX::offset)
         .Field("should_hide", &ChatBubbleFX::should_hide)
         .Field("timer", &ChatBubbleFX::timer);
+    RegisterComponent<QuestPanelLine>("QuestPanelLine")
+        .Field("quest_title", &QuestPanelLine::quest_title)
+        .Field("quest_text", &QuestPanelLine::quest_text)
+        .Field("quest_icon", &QuestPanelLine::quest_icon)
+        .Field("quest_completed", &QuestPanelLine::quest_completed)
+        .Field("success_sprite", &QuestPanelLine::success_sprite)
+        .Field("fail_sprite", &QuestPanelLine::fail_sprite)
+        .Method("Hide", &QuestPanelLine::Hide);
+    RegisterComponent<QuestPanel, UIPanel>("QuestPanel")
+        .Field("show_failed", &QuestPanel::show_failed)
+        .Field("show_completed", &QuestPanel::show_completed)
+        .Field("content", &QuestPanel::content)
+        .Field("grid", &QuestPanel::grid)
+        .Field("line_template", &QuestPanel::line_template)
+        .Field("nb_per_row", &QuestPanel::nb_per_row)
+        .Field("filter", &QuestPanel::filter)
+        .Field("filter_index", &QuestPanel::filter_index)
+        .Method("ShowPanel", &QuestPanel::ShowPanel)
+        .Method("HidePanel", &QuestPanel::HidePanel)
+        .Method("TogglePanel", &QuestPanel::TogglePanel)
+        .Method("Filter", &QuestPanel::Filter)
+        .Method("RefreshPanel", &QuestPanel::RefreshPanel);
+    RegisterComponent<QuestPanelFilter>("QuestPanelFilter")
+        .Field("filter", &QuestPanelFilter::filter)
+        .Field("highlight", &QuestPanelFilter::highlight)
+        .Field("quest_panel", &QuestPanelFilter::quest_panel)
+        .Method("OnClick", &QuestPanelFilter::OnClick);
     RegisterComponent<DialogueChoiceButton>("DialogueChoiceButton")
         .Field("text", &DialogueChoiceButton::text)
         .Field("highlight", &DialogueChoiceButton::highlight)

@@ -5,11 +5,13 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "narrative/definitions/QuestData.h"
 #include "narrative/dialogue/DialogueChoice.h"
 #include "narrative/flow/NarrativeEventLine.h"
 #include "narrative/flow/NarrativeTrace.h"
 #include "narrative/ui/ChatBubbleFX.h"
 #include "narrative/ui/DialoguePanel.h"
+#include "narrative/ui/QuestPanel.h"
 #include "narrative/ui/UIPanel.h"
 
 namespace Yarnwick {
@@ -44,6 +46,31 @@ std::string ChoicesLine(const DialoguePanel& p) {
     }
     return out + " highlighted " + std::to_string(p.selected_arrow);
 }
+
+const char* FilterName(QuestFilter f) {
+    switch (f) {
+        case QuestFilter::Active:
+            return "Active";
+        case QuestFilter::Completed:
+            return "Completed";
+        case QuestFilter::Failed:
+            return "Failed";
+        default:
+            return "None";
+    }
+}
+
+std::string JournalLine(const QuestPanel& p) {
+    std::string out = "journal " + p.object().Path() + " filter=" + FilterName(p.GetFilter()) + ":";
+    const std::vector<const QuestData*> shown = p.ShownQuests();
+    if (shown.empty()) return out + " (none)";
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const QuestData& q = *shown[i];
+        const char* mark = q.IsCompleted() ? "[completed]" : q.IsFailed() ? "[failed]" : "[active]";
+        out += std::string(i ? "; " : " ") + Quoted(q.GetTitle()) + " " + mark;
+    }
+    return out;
+}
 }  // namespace
 
 void AttachPanelTrace(NarrativeTrace& trace, engine::Scene& scene) {
@@ -53,6 +80,13 @@ void AttachPanelTrace(NarrativeTrace& trace, engine::Scene& scene) {
         panel->onShowHide.AddObserver(*panel, [&trace](UIPanel* p, bool shown) {
             trace.Write((shown ? "panelShow " : "panelHide ") + p->object().Path());
         });
+        if (auto* journal = dynamic_cast<QuestPanel*>(panel)) {
+            // A hidden journal rebuilds on arrow presses too; only what the player sees is traced.
+            journal->onRefresh.AddObserver(*journal, [&trace](QuestPanel* p) {
+                if (p->IsVisible()) trace.Write(JournalLine(*p));
+            });
+            continue;
+        }
         auto* dialogue = dynamic_cast<DialoguePanel*>(panel);
         if (!dialogue) continue;
         dialogue->onTextShown.AddObserver(*dialogue,

@@ -7,6 +7,9 @@
 //   t=<seconds> bubbleShow <bubble path> over <speaker path>   every time a message places the bubble
 //   t=<seconds> bubbleHide <bubble path>                        when it goes off after a message's end
 //   t=<seconds> panelPortrait <panel path> <state>   the portrait's animation shows a new state
+//   t=<seconds> journal <panel path> filter=<filter>: "<title>" [active|completed|failed]; ...
+//                                    the journal's rows, when it opens or rebuilds them while shown
+//                                    ("(none)" for no rows)
 // The panels and bubbles are observed, never listened to, so the trace changes nothing that counts
 // listeners.
 namespace engine {
