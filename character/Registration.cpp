@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "character/DemoUI.h"
+#include "character/ExitZoneDemo.h"
 #include "character/PlayerCharacterAnimDemo.h"
 #include "character/PlayerCharacterDemo.h"
 #include "character/PlayerControlsDemo.h"
@@ -45,6 +47,8 @@ void RegisterCharacterTypes() {
                                                         float duration) { c.TriggerAnim(anim, duration); });
     engine::RegisterComponent<PlayerCharacterAnimDemo>("PlayerCharacterAnimDemo")
         .Field("move_anim", &PlayerCharacterAnimDemo::move_anim);
+    engine::RegisterComponent<DemoUI>("DemoUI").Method("OnClickJournal", &DemoUI::OnClickJournal);
+    engine::RegisterComponent<ExitZoneDemo>("ExitZoneDemo").Field("scene", &ExitZoneDemo::scene);
 }
 
 }  // namespace Yarnwick::Demo
