@@ -4,7 +4,9 @@
 // than the eight rays themselves.
 // Reported: the median of her whole physics step, of the same eight Physics::Raycast calls alone, of a
 // whole frame with her walking, the step's ratio to the rays (target: at most 1.5), and heap
-// allocations per call (malloc counted as well as new).
+// allocations per call (malloc counted as well as new). The frame's allocations are not hers: the same
+// scene with her controller taken off allocates as many, and with her body made kinematic none, so
+// they come with a dynamic body resting on the floor in the physics world's own step.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
