@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "character/PlayerCharacterDemo.h"
 #include "character/PlayerControlsDemo.h"
 #include "character/PlayerControlsMouseDemo.h"
 #include "engine/scene/Scene.h"
@@ -22,6 +23,11 @@ void TheCameraDemo::Awake() {
     engine::Transform& marker = s->CreateObject(kTargetName).transform();
     marker.SetPositionAndRotation(transform().position(), transform().rotation());
     target_transform = &marker;
+}
+
+void TheCameraDemo::Start() {
+    if (follow_target.get()) return;
+    if (PlayerCharacterDemo* character = PlayerCharacterDemo::Get()) follow_target = &character->object();
 }
 
 void TheCameraDemo::LateUpdate() {
@@ -48,7 +54,7 @@ void TheCameraDemo::LateUpdate() {
     if (engine::Transform* marker = target_transform.get()) {
         const Vector3 about = {centre.x, marker->position().y, centre.z};
         marker->SetPositionAndRotation(about + turn * (marker->position() - about),
-                                       turn * marker->rotation());
+                                       (turn * marker->rotation()).Normalized());
         const float t = std::clamp(move_speed * dt, 0.0f, 1.0f);
         self.SetRotation(Quaternion::Slerp(self.rotation(), marker->rotation(), t));
         marker->SetPosition(goal);

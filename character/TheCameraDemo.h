@@ -69,6 +69,7 @@ public:
     void MoveToTarget(engine::Vector3 target);
 
     void Awake() override;
+    void Start() override;
     void LateUpdate() override;
 
 private:

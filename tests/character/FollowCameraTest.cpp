@@ -11,7 +11,7 @@
 #include "engine/input/Input.h"
 #include "engine/math/Quaternion.h"
 #include "engine/render/Camera.h"
-#include "tests/character/CharacterKit.h"
+#include "tests/character/WalkKit.h"
 
 namespace Yarnwick::Demo::testing {
 namespace {
@@ -22,7 +22,7 @@ using engine::Vector3;
 using Yarnwick::testing::kManager;
 
 const std::string kTarget = R"({ "name": "Wren", "position": [2, 0, 3] })";
-const std::string kControls =
+const std::string kBothControls =
     R"({ "name": "Controls", "components": [ { "$type": "PlayerControlsDemo" }, { "$type": "PlayerControlsMouseDemo" } ] })";
 // Standing at its offset from the target, looking 20 degrees down.
 const std::string kEye =
@@ -55,7 +55,7 @@ TEST_F(FollowCameraTest, HoldingATurnKeyOrbitsNinetyDegreesPerSecondFromTheFrame
     } cases[] = {{Key::Q, 90}, {Key::E, -90}};
     for (const auto& c : cases) {
         SCOPED_TRACE(engine::KeyName(c.key));
-        LoadCamera(kTarget + "," + kControls + "," + kEye);
+        LoadCamera(kTarget + "," + kBothControls + "," + kEye);
         run->Step();
         run->Press(c.key);
         run->StepFrames(63);
@@ -86,7 +86,7 @@ TEST_F(FollowCameraTest, ScrollZoomsBetweenHalfAndDoubleTheOffset) {
     } cases[] = {{1, 0.5f, 0.5f}, {-1, -1, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scroll);
-        LoadCamera(kTarget + "," + kControls + "," + kEye);
+        LoadCamera(kTarget + "," + kBothControls + "," + kEye);
         for (int i = 0; i < 8; ++i) {
             run->Scroll({0, c.scroll});
             run->Step();
@@ -100,7 +100,7 @@ TEST_F(FollowCameraTest, ScrollZoomsBetweenHalfAndDoubleTheOffset) {
 }
 
 TEST_F(FollowCameraTest, AScrollHeldAtThePauseKeepsZoomingToTheClampDuringIt) {
-    LoadCamera(kManager + "," + kPausingEvent + "," + kTarget + "," + kControls + "," + kEye);
+    LoadCamera(kManager + "," + kPausingEvent + "," + kTarget + "," + kBothControls + "," + kEye);
     run->Scroll({0, 0.25f});
     run->Step();
     ASSERT_FLOAT_EQ(camera->current_zoom, 0.125f);
@@ -117,7 +117,7 @@ TEST_F(FollowCameraTest, AScrollHeldAtThePauseKeepsZoomingToTheClampDuringIt) {
 }
 
 TEST_F(FollowCameraTest, WithNoInputTheCameraConvergesWithoutOvershooting) {
-    LoadCamera(kTarget + "," + kControls + "," + kEye);
+    LoadCamera(kTarget + "," + kBothControls + "," + kEye);
     camera->transform().SetPosition({-6, 9, -30});
     const Vector3 goal = TargetPosition() + kOffset;
     Vector3 previous = Position();
@@ -138,7 +138,7 @@ TEST_F(FollowCameraTest, WithNoInputTheCameraConvergesWithoutOvershooting) {
 }
 
 TEST_F(FollowCameraTest, TheCameraFollowsAMovingTarget) {
-    LoadCamera(kTarget + "," + kControls + "," + kEye);
+    LoadCamera(kTarget + "," + kBothControls + "," + kEye);
     engine::Transform& wren = Object("/Wren")->transform();
     for (int i = 0; i < 64; ++i) {
         wren.SetPosition(wren.position() + Vector3{0.05f, 0, 0});
@@ -150,7 +150,7 @@ TEST_F(FollowCameraTest, TheCameraFollowsAMovingTarget) {
 }
 
 TEST_F(FollowCameraTest, MarkerAndHeadings) {
-    LoadCamera(kTarget + "," + kControls + "," + kEye);
+    LoadCamera(kTarget + "," + kBothControls + "," + kEye);
     engine::SceneObject* marker = run->scene()->Find("/CameraTarget");
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(&marker->transform(), camera->target_transform.get());
@@ -175,6 +175,25 @@ TEST_F(FollowCameraTest, MarkerAndHeadings) {
 
     camera->MoveToTarget({10, 0, 10});
     EXPECT_EQ(Position(), Vector3(10, 5, 0));
+}
+
+class FollowHerTest : public WalkTest {};
+
+TEST_F(FollowHerTest, WithNoAuthoredTargetTheCameraFollowsTheCharacter) {
+    LoadWorld(Her("[2, 0, 3]") + "," + kFloor + "," + kBothControls + "," +
+              R"({ "name": "Eye", "position": [0, 5, -10],
+                   "components": [ { "$type": "Camera" }, { "$type": "TheCameraDemo", "follow_offset": [0, 5, -10] } ] })");
+    ASSERT_NE(her, nullptr);
+    TheCameraDemo* camera = TheCameraDemo::Get();
+    run->Step();
+    EXPECT_EQ(camera->follow_target.get(), &her->object());
+    // She walks right; the camera comes to stand at her offset.
+    run->Press(Key::D);
+    run->RunFor(1);
+    run->Release(Key::D);
+    run->RunFor(3);
+    EXPECT_GT(Position().x, 4);
+    ExpectNear(camera->transform().position(), Position() + Vector3{0, 5, -10}, 1e-2f);
 }
 
 TEST_F(FollowCameraTest, GetCameraFallsBackOnTheMainCamera) {

@@ -9,7 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/math/Quaternion.h"
 #include "engine/render/Camera.h"
-#include "tests/character/CharacterKit.h"
+#include "tests/character/WalkKit.h"
 
 namespace Yarnwick::Demo::testing {
 namespace {
@@ -23,7 +23,7 @@ using Yarnwick::testing::kManager;
 const std::string kEye =
     R"({ "name": "Eye", "tag": "MainCamera", "position": [0, 10, -10], "rotation": { "euler": [45, 0, 0] },
          "components": [ { "$type": "Camera" } ] })";
-const std::string kFloor =
+const std::string kFloorBlock =
     R"({ "name": "Floor", "layer": 9, "position": [0, 0.5, 0],
          "components": [ { "$type": "BoxCollider", "size": [4, 1, 4] } ] },
        { "name": "Wall", "layer": 0, "position": [0, 3, -4],
@@ -65,7 +65,7 @@ void ExpectNear(Vector3 a, Vector3 b) {
 }
 
 TEST_F(PointerControlsTest, ClickOnTheFloorLayerRaisesClickThenFloorClickWithTheHitPoint) {
-    LoadPointer(kEye + "," + kFloor + "," + kPointer + "," + kEventSystem);
+    LoadPointer(kEye + "," + kFloorBlock + "," + kPointer + "," + kEventSystem);
     run->Click(0, kMiddle);
     run->Step();
     ASSERT_EQ(calls.size(), 2u);
@@ -84,8 +84,25 @@ TEST_F(PointerControlsTest, ClickOnTheFloorLayerRaisesClickThenFloorClickWithThe
     EXPECT_EQ(calls[0].what, "right");
 }
 
+class PointerWalkTest : public WalkTest {};
+
+TEST_F(PointerWalkTest, AClickOnFloorLayerGroundWalksHerToTheHitPoint) {
+    // A platform on layer 9 whose top is at y = 1: the middle ray meets it at (0, 1, −1), not the plane.
+    LoadWorld(Her("[3, 1, -1]") + "," + Box("Platform", "[0, 0.5, 0]", "[20, 1, 20]", R"("layer": 9,)") +
+              "," + kEye + "," + kPointer);
+    ASSERT_NE(her, nullptr);
+    run->Step();
+    run->Click(0, kMiddle);
+    run->Step();
+    ASSERT_TRUE(her->auto_move);
+    ExpectNear(her->auto_move_target, {0, 1, -1});
+    run->RunFor(2);
+    EXPECT_FALSE(her->auto_move);
+    EXPECT_LT(Vector3::Distance(Position(), {0, 1, -1}), PlayerCharacterDemo::kArriveDistance) << Position();
+}
+
 TEST_F(PointerControlsTest, ClickOnAUiButtonRaisesNothingAndHoldsNothing) {
-    LoadPointer(kEye + "," + kFloor + "," + kPointer + "," + kUi + "," + kEventSystem);
+    LoadPointer(kEye + "," + kFloorBlock + "," + kPointer + "," + kUi + "," + kEventSystem);
     run->Pointer(kMiddle);
     run->Step();  // the UI's first layout
     ASSERT_TRUE(pointer->IsMouseOverUI());
@@ -105,7 +122,7 @@ TEST_F(PointerControlsTest, ClickOnAUiButtonRaisesNothingAndHoldsNothing) {
 }
 
 TEST_F(PointerControlsTest, WithoutAUiEventSystemNothingIsOverTheUi) {
-    LoadPointer(kEye + "," + kFloor + "," + kPointer + "," + kUi);
+    LoadPointer(kEye + "," + kFloorBlock + "," + kPointer + "," + kUi);
     run->Pointer(kMiddle);
     run->Step();
     EXPECT_FALSE(pointer->IsMouseOverUI());
@@ -116,7 +133,7 @@ TEST_F(PointerControlsTest, WithoutAUiEventSystemNothingIsOverTheUi) {
 }
 
 TEST_F(PointerControlsTest, PastTheFloorTheRayLandsOnThePlaneYZero) {
-    LoadPointer(kEye + "," + kFloor + "," + kPointer);
+    LoadPointer(kEye + "," + kFloorBlock + "," + kPointer);
     run->Click(0, kTop);
     run->Step();
     ASSERT_EQ(calls.size(), 2u);
@@ -167,7 +184,7 @@ TEST_F(PointerControlsTest, WithoutACameraTheFloorPointStaysAndClicksStillFire) 
 }
 
 TEST_F(PointerControlsTest, APointerOutsideTheWindowIsClampedToItsEdgeForTheRay) {
-    LoadPointer(kEye + "," + kFloor + "," + kPointer);
+    LoadPointer(kEye + "," + kFloorBlock + "," + kPointer);
     const struct {
         Vector2 outside;
         Vector2 edge;
@@ -226,7 +243,7 @@ TEST_F(PointerControlsTest, ScrollAndPointerMovementAreThisFramesOnly) {
 }
 
 TEST_F(PointerControlsTest, ATapIsAClickAndAHeldFingerAHold) {
-    LoadPointer(kEye + "," + kFloor + "," + kPointer + "," + kEventSystem);
+    LoadPointer(kEye + "," + kFloorBlock + "," + kPointer + "," + kEventSystem);
     run->TouchTap(0, kMiddle);
     run->Step();
     ASSERT_EQ(calls.size(), 2u);
@@ -244,7 +261,7 @@ TEST_F(PointerControlsTest, ATapIsAClickAndAHeldFingerAHold) {
 }
 
 TEST_F(PointerControlsTest, WhilePausedClicksRaiseNothingAndEveryReadingKeepsItsValue) {
-    LoadPointer(kManager + "," + kPausingEvent + "," + kEye + "," + kFloor + "," + kPointer);
+    LoadPointer(kManager + "," + kPausingEvent + "," + kEye + "," + kFloorBlock + "," + kPointer);
     run->Pointer(kMiddle);
     run->MouseDown(0);
     run->Scroll({0, 1.5f});
