@@ -20,6 +20,7 @@
 
 #include "apps/demo/DemoComponents.h"
 #include "apps/story/StoryExtensions.h"
+#include "character/Registration.h"
 #include "engine/content/ContentFiles.h"
 #include "engine/content/Resources.h"
 #include "engine/core/Log.h"
@@ -147,6 +148,7 @@ protected:
         demo::RegisterDemoTypes();
         Yarnwick::RegisterNarrativeTypes();
         story::RegisterStoryExtensions();
+        Yarnwick::Demo::RegisterCharacterTypes();
         folder_ = new TempFolder;
         content_ = folder_->path() / "content";
         fs::copy(YW_CONTENT_DIR, content_, fs::copy_options::recursive);

@@ -1,0 +1,142 @@
+// The follow camera's late update while the player turns and zooms it: a walking target, the keyboard
+// and pointer controls beside it (Q held, the wheel rolled back and forth), frames of 1/64 s. Orbiting,
+// zooming, easing and smooth-damping are arithmetic on values and transforms, so a steady frame should
+// allocate nothing.
+// Reported: the median of the whole frame and of the camera's own late update, and heap allocations
+// per call (malloc counted as well as new).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/AllocCounter.h"
+#include "bench/MedianReporter.h"
+#include "character/PlayerControlsDemo.h"
+#include "character/PlayerControlsMouseDemo.h"
+#include "character/Registration.h"
+#include "character/TheCameraDemo.h"
+#include "engine/content/ContentFiles.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+
+namespace {
+
+using namespace Yarnwick::Demo;
+
+constexpr float kFrame = 1.0f / 64;
+
+struct Stage {
+    engine::Runtime runtime;
+    TheCameraDemo* camera = nullptr;
+    engine::SceneObject* target = nullptr;
+    bool ok = false;
+    int frame = 0;
+
+    Stage() {
+        RegisterCharacterTypes();
+        auto scene = engine::LoadSceneText(R"({ "scene": "Bench", "objects": [
+            { "name": "Wren", "position": [0, 0, 0] },
+            { "name": "Controls", "components": [ { "$type": "PlayerControlsDemo" },
+                                                  { "$type": "PlayerControlsMouseDemo" } ] },
+            { "name": "Eye", "tag": "MainCamera", "position": [0, 5, -10], "rotation": { "euler": [20, 0, 0] },
+              "components": [ { "$type": "Camera" },
+                              { "$type": "TheCameraDemo", "follow_target": { "ref": "/Wren" },
+                                "follow_offset": [0, 5, -10] } ] } ] })",
+                                           "bench");
+        if (!scene) {
+            std::fprintf(stderr, "%s\n", scene.message().c_str());
+            return;
+        }
+        runtime.SetScene(std::move(scene).value());
+        engine::Input::SetKey(engine::Key::Q, true);
+        for (int i = 0; i < 64; ++i)
+            Frame();
+        camera = TheCameraDemo::Get();
+        target = runtime.scene()->Find("/Wren");
+        ok = camera && target && PlayerControlsDemo::Get() && PlayerControlsMouseDemo::Get() &&
+             PlayerControlsDemo::Get()->rotate_cam == -1;
+    }
+
+    // The target walks a square and the wheel rolls in and out, so every frame has something to do.
+    void Frame() {
+        ++frame;
+        if (target) {
+            const float x = static_cast<float>(frame % 256) * 0.02f;
+            target->transform().SetPosition({x, 0, x * 0.5f});
+        }
+        engine::Input::AddScroll({0, (frame / 32) % 2 == 0 ? 0.25f : -0.25f});
+        runtime.Frame(kFrame);
+    }
+};
+
+Stage& TheStage() {
+    static Stage* stage = new Stage();
+    return *stage;
+}
+
+bool Ready(benchmark::State& state, const Stage& s) {
+    if (!s.ok) {
+        state.SkipWithError("the camera scene did not start with its controls");
+        return false;
+    }
+    if (!bench::MallocIsCounted()) {
+        state.SkipWithError("malloc is not counted");
+        return false;
+    }
+    return true;
+}
+
+void BM_FrameWithCamera(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!Ready(state, s)) return;
+    long long allocations = 0;
+    for (auto _ : state) {
+        const long long before = bench::Allocations();
+        s.Frame();
+        allocations += bench::Allocations() - before;
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+void BM_CameraLateUpdate(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!Ready(state, s)) return;
+    long long allocations = 0;
+    for (auto _ : state) {
+        const long long before = bench::Allocations();
+        s.camera->LateUpdate();
+        allocations += bench::Allocations() - before;
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(BM_FrameWithCamera)->Unit(benchmark::kNanosecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CameraLateUpdate)->Unit(benchmark::kNanosecond)->Repetitions(15)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::MedianReporter reporter;
+    if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
+    const auto& r = reporter.results;
+    for (const auto& [name, result] : r)
+        if (result.has_median)
+            std::printf("%s: median %.1f ns per call, allocations per call %.3f\n", name.c_str(),
+                        result.median, result.mean_allocs);
+    const auto late = r.find("BM_CameraLateUpdate");
+    if (late == r.end() || !late->second.has_median) return 0;
+    std::printf("follow camera's late update: allocations per frame %.3f (floor: 0, %s)\n",
+                late->second.mean_allocs, late->second.mean_allocs == 0 ? "met" : "NOT met");
+    const auto frame = r.find("BM_FrameWithCamera");
+    if (frame != r.end() && frame->second.has_median)
+        std::printf("frame with the camera and its controls: allocations per frame %.3f\n",
+                    frame->second.mean_allocs);
+    return 0;
+}
