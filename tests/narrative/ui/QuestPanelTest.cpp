@@ -531,8 +531,10 @@ bool Apart(const engine::Rect& a, const engine::Rect& b) {
     return a.x_max() <= b.x || b.x_max() <= a.x || a.y_max() <= b.y || b.y_max() <= a.y;
 }
 
-TEST_F(ShippedJournalTest, TheKeyOpensItOnTheActiveErrandsAndTheButtonClosesIt) {
-    Play("at 2.5 click /UI/JournalButton\n");
+// The Journal button only opens (on an open journal it starts again on the active errands); the
+// journal's own Close button closes it.
+TEST_F(ShippedJournalTest, TheKeyOpensItOnTheActiveErrandsAndItsCloseButtonClosesIt) {
+    Play("at 2.25 click /UI/JournalButton\nat 2.5 click /UI/Journal/Close\n");
     run->RunFor(2.0);
     std::vector<std::string> journal_lines;
     for (const std::string& l : Take())
@@ -550,7 +552,11 @@ TEST_F(ShippedJournalTest, TheKeyOpensItOnTheActiveErrandsAndTheButtonClosesIt) 
                     "spare wick\" [active]; \"Mend the nets\" [completed]; \"Bring oil from the "
                     "village\" [active]; \"Ring the fog bell\" [failed]; \"Answer Ada's letter\" [active]"));
     run->RunFor(1.0);
-    EXPECT_THAT(Take(), ElementsAre("t=2.516 panelHide /UI/Journal"));
+    EXPECT_THAT(Take(), ElementsAre("t=2.266 panelShow /UI/Journal",
+                                    "t=2.266 journal /UI/Journal filter=Active: \"Light the lamp\" [active]; "
+                                    "\"Find the spare wick\" [active]; \"Bring oil from the village\" "
+                                    "[active]; \"Answer Ada's letter\" [active]",
+                                    "t=2.516 panelHide /UI/Journal"));
     EXPECT_TRUE(run->script_fault()) << run->script_fault().message();
 }
 
