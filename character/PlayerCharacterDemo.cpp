@@ -52,9 +52,8 @@ void PlayerCharacterDemo::TriggerAction(std::string_view anim, Vector3 face_at, 
     if (is_action) return;
     FaceTorward(face_at);
     onTriggerAnim.Invoke(anim, duration);
-    // A listener may have switched the character off; a routine cannot start then, and an action
-    // that never ends would freeze her for good.
-    if (!IsActiveAndEnabled()) return;
+    // On an object switched off (by a listener, say) the routine does not start, and is_action stays
+    // clear.
     action_ = StartRoutine(RunAction(duration, std::move(callback)));
 }
 

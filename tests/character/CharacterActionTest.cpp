@@ -135,6 +135,24 @@ TEST_F(ActionTest, SwitchedOffMidActionSheWalksAgainOnceBack) {
     }
 }
 
+TEST_F(ActionTest, AListenerThatSwitchesHerOffLeavesNoActionBehind) {
+    LoadYard();
+    bool switch_off = true;
+    her->onTriggerAnim.Add(*her, [&](std::string_view, float) {
+        if (switch_off) her->object().SetActive(false);
+    });
+    her->TriggerAction("Wave", {0, 0, 5}, 0.25f, [this] { calls.push_back("done"); });
+    EXPECT_FALSE(her->IsAction());
+    her->object().SetActive(true);
+    switch_off = false;
+    Seconds(0.5f);
+    EXPECT_TRUE(calls.empty());
+    her->TriggerAction("Bow", {0, 0, 5}, 0.25f, [this] { calls.push_back("again"); });
+    EXPECT_TRUE(her->IsAction());
+    Seconds(0.5f);
+    EXPECT_EQ(calls, std::vector<std::string>{"again"});
+}
+
 TEST_F(ActionTest, TriggerAnimRaisesOnlyWhenAsked) {
     LoadYard();
     her->TriggerAnim("Jump", 0);

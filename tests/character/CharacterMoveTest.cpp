@@ -161,16 +161,27 @@ TEST_F(MoveTest, RampWalkedUpAndDown) {
 
 TEST_F(MoveTest, MoveToPointTakesOverOnlyAfterItsFirstStep) {
     LoadYard();
+    // A gamepad stick pushed 0.1 to the right: it drives her, and is too light to cancel a move.
+    PlayerControlsDemo* controls = PlayerControlsDemo::Get();
+    ASSERT_NE(controls, nullptr);
+    controls->gamepad_linked = true;
+    controls->gamepad_move = [] { return engine::Vector2{0.1f, 0}; };
+    Steps(40);
+    EXPECT_NEAR(her->GetMove().x, 0.4f, 1e-3f);
+    const Vector3 keyboard = her->GetMove();
+    her->MoveTo(Position() + Vector3{0, 0, 5});
     Steps(1);
-    her->MoveTo(Position() + Vector3{5, 0, 0});
-    Steps(1);
-    // The timer is exactly 0.02, not above it: this step's desired velocity was still the keyboard's.
+    // The timer is exactly 0.02, not above it: this step's desired velocity was still the stick's.
     EXPECT_EQ(her->auto_move_timer, 0.02f);
-    EXPECT_EQ(her->GetMove(), Vector3::Zero());
+    EXPECT_NEAR(her->GetMove().x, keyboard.x + (0.4f - keyboard.x) * 0.16f, 1e-5f);
+    EXPECT_NEAR(her->GetMove().z, 0, 1e-5f);
     EXPECT_TRUE(her->auto_move);
+    const Vector3 before = her->GetMove();
     Steps(1);
-    EXPECT_NEAR(her->GetMove().x, 4 * 0.16f, 1e-5f);
-    EXPECT_NEAR(her->GetMove().z, 0, 1e-6f);
+    // Now towards the point (+z) at full speed, the stick no longer counted.
+    EXPECT_LT(her->GetMove().x, before.x * 0.84f + 1e-5f);
+    EXPECT_NEAR(her->GetMove().z, 4 * 0.16f, 1e-3f);
+    controls->gamepad_move = {};  // left alone, the stick would walk her on after she arrives
     Steps(200);
     EXPECT_FALSE(her->auto_move);
     EXPECT_LT(Vector3::Distance(Position(), her->auto_move_target), 0.35f);

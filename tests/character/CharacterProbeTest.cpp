@@ -29,6 +29,7 @@ TEST_F(ProbeTest, GroundUnderTheCapsuleWithinReach) {
          true},
         {"a region's trigger underfoot",
          Her() + R"(, { "name": "Zone", "position": [0, -0.5, 0], "components": [
+             { "$type": "Region", "region_id": "yard" },
              { "$type": "BoxCollider", "is_trigger": true, "size": [4, 1, 4] } ] })",
          false},
         {"a floor on layer 4, ground only layer 3",
