@@ -11,8 +11,10 @@
 #include <string>
 
 #include "apps/demo/DemoComponents.h"
+#include "character/Registration.h"
 #include "engine/core/Log.h"
 #include "fuzz/FuzzFolder.h"
+#include "game/Registration.h"
 #include "narrative/Registration.h"
 #include "narrative/flow/NarrativeTypes.h"
 #include "tests/engine/content/ContentBundle.h"
@@ -20,6 +22,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     demo::RegisterDemoTypes();
     Yarnwick::RegisterNarrativeTypes();
+    Yarnwick::Demo::RegisterCharacterTypes();
+    RegisterGameTypes();
     engine::Log::SetFallback(nullptr);  // the warnings of files skipped are not what is checked
     return 0;
 }

@@ -128,7 +128,7 @@ TEST(DialogueScreenshot, TheStorysTalkShowsTheKeepersLineAndTwoChoicesAtBothSize
     opening.insert(opening.end(), {"--frames", "30"});
     SDL_Surface* s = Screenshot(opening, "1280x720");
     ASSERT_NE(s, nullptr);
-    const Rgb floor = MeanAroundScaled(s, 100, 675, 3);
+    const Rgb floor = MeanAroundScaled(s, 640, 650, 3);
     EXPECT_GT(floor.r + floor.g + floor.b, 200);
     SDL_FreeSurface(s);
 }

@@ -18,9 +18,11 @@
 #include "ContentBundle.h"
 #include "TestTypes.h"
 #include "apps/demo/DemoComponents.h"
+#include "character/Registration.h"
 #include "engine/content/ContentFiles.h"
 #include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
+#include "game/Registration.h"
 #include "narrative/Registration.h"
 #include "narrative/flow/NarrativeTypes.h"
 #include "nrbf/Utf8.h"
@@ -41,6 +43,8 @@ protected:
         RegisterTestTypes();
         demo::RegisterDemoTypes();
         Yarnwick::RegisterNarrativeTypes();
+        Yarnwick::Demo::RegisterCharacterTypes();
+        RegisterGameTypes();
         engine::Resources::UnloadAllForTests();
         static int serial = 0;
         root_ = fs::temp_directory_path() /
@@ -515,6 +519,8 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
     RegisterTestTypes();
     demo::RegisterDemoTypes();
     Yarnwick::RegisterNarrativeTypes();
+    Yarnwick::Demo::RegisterCharacterTypes();
+    RegisterGameTypes();
     const std::string packed = Pack(YW_CONTENT_DIR);
     const std::size_t every_file = std::numeric_limits<std::size_t>::max();
     const std::vector<BundleFile> shipped = Unpack(packed, every_file);
@@ -605,6 +611,8 @@ TEST(ContentFuzzFindings, ReplayCleanly) {
                 RegisterTestTypes();
                 demo::RegisterDemoTypes();
                 Yarnwick::RegisterNarrativeTypes();
+                Yarnwick::Demo::RegisterCharacterTypes();
+                RegisterGameTypes();
                 const fs::path dir =
                     fs::temp_directory_path() / ("yw-content-replay-" + std::to_string(getpid()));
                 const LoadReport report = LoadBundle(bundle, dir);

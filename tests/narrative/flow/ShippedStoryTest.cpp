@@ -16,6 +16,7 @@
 
 #include "apps/demo/DemoComponents.h"
 #include "apps/story/StoryExtensions.h"
+#include "character/Registration.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/headless/InputScript.h"
 #include "engine/input/Input.h"
@@ -60,6 +61,7 @@ std::vector<std::string> PlayStory(
     NarrativeData::Unload();
     demo::RegisterDemoTypes();
     RegisterNarrativeTypes();
+    Demo::RegisterCharacterTypes();
     story::RegisterStoryExtensions();
     std::vector<std::string> lines;
     {
