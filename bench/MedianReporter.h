@@ -3,9 +3,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "bench/AllocCounter.h"
 
 namespace bench {
 
@@ -56,6 +60,53 @@ inline bool RunBenchmarks(int& argc, char** argv, MedianReporter& reporter) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return !reporter.failed;
+}
+
+/// The result of the benchmark `name` when it reached a median, else nullptr.
+inline const MedianReporter::Result* Median(const MedianReporter& reporter, const std::string& name) {
+    const auto it = reporter.results.find(name);
+    return it != reporter.results.end() && it->second.has_median ? &it->second : nullptr;
+}
+
+/// Prints every benchmark's median (in `unit`, the benchmarks' own time unit) and its allocations per
+/// call, one line each, for scripts and notes to quote.
+inline void PrintMedians(const MedianReporter& reporter, const char* unit, int alloc_decimals = 3) {
+    for (const auto& [name, result] : reporter.results)
+        if (result.has_median)
+            std::printf("%s: median %.1f %s per call, allocations per call %.*f\n", name.c_str(),
+                        result.median, unit, alloc_decimals, result.mean_allocs);
+}
+
+/// Prints `what`'s allocations per `per` against the floor of none, when `name` has a median.
+inline void PrintNoAllocationFloor(const MedianReporter& reporter, const std::string& name, const char* what,
+                                   const char* per) {
+    if (const MedianReporter::Result* r = Median(reporter, name))
+        std::printf("%s: allocations per %s %.3f (floor: 0, %s)\n", what, per, r->mean_allocs,
+                    r->mean_allocs == 0 ? "met" : "NOT met");
+}
+
+/// The median of `name` over the median of `floor`, when both have one and the floor's is above 0.
+inline std::optional<double> MedianRatio(const MedianReporter& reporter, const std::string& name,
+                                         const std::string& floor) {
+    const MedianReporter::Result* a = Median(reporter, name);
+    const MedianReporter::Result* b = Median(reporter, floor);
+    if (!a || !b || b->median <= 0) return std::nullopt;
+    return a->median / b->median;
+}
+
+/// Runs `body` once per iteration of `state` and records the heap allocations it made per iteration
+/// as the "allocs_per_frame" counter, which MedianReporter averages.
+template <class Body>
+void TimeCountingAllocations(benchmark::State& state, Body&& body) {
+    long long allocations = 0;
+    for (auto _ : state) {
+        const long long before = Allocations();
+        body();
+        allocations += Allocations() - before;
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 
 }  // namespace bench

@@ -93,14 +93,7 @@ void Report(benchmark::State& state, long long allocations) {
 void BM_CharacterStep(benchmark::State& state) {
     Stage& s = TheStage();
     if (!Ready(state, s)) return;
-    long long allocations = 0;
-    for (auto _ : state) {
-        const long long before = bench::Allocations();
-        s.her->FixedUpdate();
-        allocations += bench::Allocations() - before;
-        benchmark::ClobberMemory();
-    }
-    Report(state, allocations);
+    bench::TimeCountingAllocations(state, [&] { s.her->FixedUpdate(); });
 }
 
 // The eight rays of her step with their origins, directions and lengths worked out beforehand.
@@ -115,9 +108,7 @@ void BM_EightRays(benchmark::State& state) {
     const Vector3 f = s.her->GetFacing();
     const engine::LayerMask ground = s.her->ground_layer;
     const Vector3 down = Vector3::Down();
-    long long allocations = 0;
-    for (auto _ : state) {
-        const long long before = bench::Allocations();
+    bench::TimeCountingAllocations(state, [&] {
         bool hit = engine::Physics::Raycast(c, down, down_length, ground);
         hit |= engine::Physics::Raycast(c + Vector3::Left() * r, down, down_length, ground);
         hit |= engine::Physics::Raycast(c + Vector3::Right() * r, down, down_length, ground);
@@ -127,10 +118,7 @@ void BM_EightRays(benchmark::State& state) {
         hit |= engine::Physics::Raycast(c + Vector3::Up() * (half - 0.02f), f, r + 0.5f);
         hit |= engine::Physics::Raycast(c + Vector3::Down() * (half - 0.02f), f, r + 0.5f);
         benchmark::DoNotOptimize(hit);
-        allocations += bench::Allocations() - before;
-        benchmark::ClobberMemory();
-    }
-    Report(state, allocations);
+    });
 }
 
 // A whole frame with her walking across the floor (a physics step in most frames).
@@ -164,20 +152,10 @@ BENCHMARK(BM_FrameWalking)->Unit(benchmark::kNanosecond)->Repetitions(15)->Repor
 int main(int argc, char** argv) {
     bench::MedianReporter reporter;
     if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
-    const auto& r = reporter.results;
-    for (const auto& [name, result] : r)
-        if (result.has_median)
-            std::printf("%s: median %.1f ns per call, allocations per call %.3f\n", name.c_str(),
-                        result.median, result.mean_allocs);
-    const auto step = r.find("BM_CharacterStep");
-    const auto rays = r.find("BM_EightRays");
-    if (step == r.end() || rays == r.end() || !step->second.has_median || !rays->second.has_median ||
-        rays->second.median <= 0)
-        return 0;
-    const double ratio = step->second.median / rays->second.median;
-    std::printf("character step against its eight rays alone: %.2fx (target: at most 1.5, %s)\n", ratio,
-                ratio <= 1.5 ? "met" : "NOT met");
-    std::printf("character step: allocations per step %.3f (floor: 0, %s)\n", step->second.mean_allocs,
-                step->second.mean_allocs == 0 ? "met" : "NOT met");
+    bench::PrintMedians(reporter, "ns");
+    if (const auto ratio = bench::MedianRatio(reporter, "BM_CharacterStep", "BM_EightRays"))
+        std::printf("character step against its eight rays alone: %.2fx (target: at most 1.5, %s)\n", *ratio,
+                    *ratio <= 1.5 ? "met" : "NOT met");
+    bench::PrintNoAllocationFloor(reporter, "BM_CharacterStep", "character step", "step");
     return 0;
 }

@@ -123,15 +123,7 @@ void BM_FrameWithBubble(benchmark::State& state) {
 void BM_BubbleUpdate(benchmark::State& state) {
     Stage& s = TheStage();
     if (!Ready(state, s)) return;
-    long long allocations = 0;
-    for (auto _ : state) {
-        const long long before = bench::Allocations();
-        s.bubble->Update();
-        allocations += bench::Allocations() - before;
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    bench::TimeCountingAllocations(state, [&] { s.bubble->Update(); });
 }
 
 BENCHMARK(BM_FrameWithBubble)->Unit(benchmark::kNanosecond)->Repetitions(15)->ReportAggregatesOnly(true);
@@ -142,14 +134,8 @@ BENCHMARK(BM_BubbleUpdate)->Unit(benchmark::kNanosecond)->Repetitions(15)->Repor
 int main(int argc, char** argv) {
     bench::MedianReporter reporter;
     if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
-    const auto& r = reporter.results;
-    for (const auto& [name, result] : r)
-        if (result.has_median)
-            std::printf("%s: median %.1f ns per call, allocations per call %.3f\n", name.c_str(),
-                        result.median, result.mean_allocs);
-    const auto frame = r.find("BM_FrameWithBubble");
-    if (frame == r.end() || !frame->second.has_median) return 0;
-    std::printf("chat bubble following a speaker: allocations per steady frame %.3f (floor: 0, %s)\n",
-                frame->second.mean_allocs, frame->second.mean_allocs == 0 ? "met" : "NOT met");
+    bench::PrintMedians(reporter, "ns");
+    bench::PrintNoAllocationFloor(reporter, "BM_FrameWithBubble", "chat bubble following a speaker",
+                                  "steady frame");
     return 0;
 }

@@ -92,29 +92,13 @@ bool Ready(benchmark::State& state, const Stage& s) {
 void BM_FrameWithCamera(benchmark::State& state) {
     Stage& s = TheStage();
     if (!Ready(state, s)) return;
-    long long allocations = 0;
-    for (auto _ : state) {
-        const long long before = bench::Allocations();
-        s.Frame();
-        allocations += bench::Allocations() - before;
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    bench::TimeCountingAllocations(state, [&] { s.Frame(); });
 }
 
 void BM_CameraLateUpdate(benchmark::State& state) {
     Stage& s = TheStage();
     if (!Ready(state, s)) return;
-    long long allocations = 0;
-    for (auto _ : state) {
-        const long long before = bench::Allocations();
-        s.camera->LateUpdate();
-        allocations += bench::Allocations() - before;
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    bench::TimeCountingAllocations(state, [&] { s.camera->LateUpdate(); });
 }
 
 BENCHMARK(BM_FrameWithCamera)->Unit(benchmark::kNanosecond)->Repetitions(15)->ReportAggregatesOnly(true);
@@ -125,18 +109,10 @@ BENCHMARK(BM_CameraLateUpdate)->Unit(benchmark::kNanosecond)->Repetitions(15)->R
 int main(int argc, char** argv) {
     bench::MedianReporter reporter;
     if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
-    const auto& r = reporter.results;
-    for (const auto& [name, result] : r)
-        if (result.has_median)
-            std::printf("%s: median %.1f ns per call, allocations per call %.3f\n", name.c_str(),
-                        result.median, result.mean_allocs);
-    const auto late = r.find("BM_CameraLateUpdate");
-    if (late == r.end() || !late->second.has_median) return 0;
-    std::printf("follow camera's late update: allocations per frame %.3f (floor: 0, %s)\n",
-                late->second.mean_allocs, late->second.mean_allocs == 0 ? "met" : "NOT met");
-    const auto frame = r.find("BM_FrameWithCamera");
-    if (frame != r.end() && frame->second.has_median)
+    bench::PrintMedians(reporter, "ns");
+    bench::PrintNoAllocationFloor(reporter, "BM_CameraLateUpdate", "follow camera's late update", "frame");
+    if (const auto* frame = bench::Median(reporter, "BM_FrameWithCamera"))
         std::printf("frame with the camera and its controls: allocations per frame %.3f\n",
-                    frame->second.mean_allocs);
+                    frame->mean_allocs);
     return 0;
 }

@@ -171,23 +171,12 @@ BENCHMARK(BM_IdleAnimationPhase)->Unit(benchmark::kNanosecond)->Repetitions(15)-
 int main(int argc, char** argv) {
     bench::MedianReporter reporter;
     if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
-    const auto& r = reporter.results;
-    for (const auto& [name, result] : r)
-        if (result.has_median)
-            std::printf("%s: median %.1f ns per call, allocations per call %.3f\n", name.c_str(),
-                        result.median, result.mean_allocs);
-    const struct {
-        const char* name;
-        const char* what;
-    } floors[] = {{"BM_FrameWithQuestBox", "frame with the quest box up"},
-                  {"BM_QuestBoxUpdate", "quest box update"},
-                  {"BM_ChatBubbleUpdate", "chat bubble update"},
-                  {"BM_IdleAnimationPhase", "animation phase at rest"}};
-    for (const auto& f : floors) {
-        const auto it = r.find(f.name);
-        if (it == r.end() || !it->second.has_median) continue;
-        std::printf("%s: allocations per steady frame %.3f (floor: 0, %s)\n", f.what, it->second.mean_allocs,
-                    it->second.mean_allocs == 0 ? "met" : "NOT met");
-    }
+    bench::PrintMedians(reporter, "ns");
+    bench::PrintNoAllocationFloor(reporter, "BM_FrameWithQuestBox", "frame with the quest box up",
+                                  "steady frame");
+    bench::PrintNoAllocationFloor(reporter, "BM_QuestBoxUpdate", "quest box update", "steady frame");
+    bench::PrintNoAllocationFloor(reporter, "BM_ChatBubbleUpdate", "chat bubble update", "steady frame");
+    bench::PrintNoAllocationFloor(reporter, "BM_IdleAnimationPhase", "animation phase at rest",
+                                  "steady frame");
     return 0;
 }

@@ -190,17 +190,10 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggreg
 int main(int argc, char** argv) {
     bench::MedianReporter reporter;
     if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
-    const auto& r = reporter.results;
-    for (const auto& [name, result] : r)
-        if (result.has_median)
-            std::printf("%s: median %.1f us per call, allocations per call %.1f\n", name.c_str(),
-                        result.median, result.mean_allocs);
-    const auto refresh = r.find("BM_RefreshPanel"), floor = r.find("BM_Floor");
-    if (refresh == r.end() || floor == r.end() || !refresh->second.has_median || !floor->second.has_median ||
-        floor->second.median <= 0)
-        return 0;
-    const double ratio = refresh->second.median / floor->second.median;
-    std::printf("journal rebuild of %d started quests: ratio rebuild/floor %.2f (target: 2 or less, %s)\n",
-                kQuests, ratio, ratio <= 2 ? "met" : "NOT met");
+    bench::PrintMedians(reporter, "us", 1);
+    if (const auto ratio = bench::MedianRatio(reporter, "BM_RefreshPanel", "BM_Floor"))
+        std::printf(
+            "journal rebuild of %d started quests: ratio rebuild/floor %.2f (target: 2 or less, %s)\n",
+            kQuests, *ratio, *ratio <= 2 ? "met" : "NOT met");
     return 0;
 }
