@@ -513,6 +513,22 @@ TEST_F(ContentFolder, LinksThatLeadOutOfTheFolderAreRefused) {
     EXPECT_EQ(dynamic_cast<TestAsset*>(*local)->id, "local");
 }
 
+// Under the address sanitizer a load costs some twenty times as much, and the shipped content's shared
+// templates are read by most scenes: there every value still gets a mutation, the kinds in turn from
+// value to value, and the default build tries every kind on every value.
+#if defined(__SANITIZE_ADDRESS__)
+#define YW_CONTENT_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YW_CONTENT_UNDER_ASAN 1
+#endif
+#endif
+#ifdef YW_CONTENT_UNDER_ASAN
+constexpr bool kEveryKind = false;
+#else
+constexpr bool kEveryKind = true;
+#endif
+
 // Mutations of every value of the shipped content (wrong kinds, numbers no float holds, keys gone or
 // added): each refusal names the file and the place of the fault.
 TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
@@ -544,6 +560,7 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
         ASSERT_TRUE(scene_reads["UiShowcase"].contains("Sprites/emblem.png"));  // what is read is seen
     }
     const char* kValues[] = {R"("x")", "1e39", "-1", "[]", "{}", "null"};
+    std::size_t turn = 0;  // which kind a value gets when not every kind is tried
     int loads = 0, refused = 0;
     for (std::size_t f = 0; f < shipped.size(); ++f) {
         if (shipped[f].path.ends_with(".png")) continue;  // pictures have no JSON values to mutate
@@ -552,23 +569,32 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
         std::vector<std::pair<std::string, nlohmann::json>> mutants;
         for (auto it = flat.begin(); it != flat.end(); ++it) {
             const nlohmann::json::json_pointer at(it.key());
+            std::vector<std::pair<std::string, nlohmann::json>> kinds;
             for (const char* v : kValues) {
                 nlohmann::json m = original;
                 m[at] = nlohmann::json::parse(v);
-                mutants.emplace_back(it.key() + " = " + v, std::move(m));
+                kinds.emplace_back(it.key() + " = " + v, std::move(m));
             }
             nlohmann::json gone = original;
             if (gone[at.parent_pointer()].is_object()) {
                 gone[at.parent_pointer()].erase(at.back());
-                mutants.emplace_back(it.key() + " removed", std::move(gone));
+                kinds.emplace_back(it.key() + " removed", std::move(gone));
                 nlohmann::json added = original;
                 added[at.parent_pointer()]["zz"] = 1;
-                mutants.emplace_back(it.key() + " beside zz", std::move(added));
+                kinds.emplace_back(it.key() + " beside zz", std::move(added));
+            }
+            if (kEveryKind) {
+                for (auto& k : kinds)
+                    mutants.push_back(std::move(k));
+            } else {
+                mutants.push_back(std::move(kinds[turn++ % kinds.size()]));
             }
         }
         const fs::path file = folder / shipped[f].path;
-        // A mutant is loaded through the scenes that read its file and, for a resource file, directly
-        // as well: loading what never reads the file would only load it again as it was.
+        // A mutant is loaded through a scene that reads its file and, for a resource file, directly as
+        // well: loading what never reads the file would only load it again as it was. Of the scenes
+        // that read a resource the one that reads the least is enough (the others take the same path
+        // through the loader and would multiply the run by the templates many scenes share).
         LoadScope scope;
         const std::string& path = shipped[f].path;
         if (path == "build.json") {
@@ -578,8 +604,12 @@ TEST(ContentMutations, EveryRefusalOfTheShippedContentNamesItsFileAndPlace) {
             scope.scenes.push_back(path.substr(7, path.size() - 12));
         } else {
             scope.resource = path.substr(10, path.size() - 15);  // "Resources/" … ".json"
+            const std::string* lightest = nullptr;
             for (const auto& [name, reads] : scene_reads)
-                if (reads.contains(scope.resource)) scope.scenes.push_back(name);
+                if (reads.contains(scope.resource) &&
+                    (!lightest || reads.size() < scene_reads[*lightest].size()))
+                    lightest = &name;
+            if (lightest) scope.scenes.push_back(*lightest);
         }
         for (const auto& [what, m] : mutants) {
             std::ofstream(file, std::ios::binary | std::ios::trunc) << m.dump() << "\n";
