@@ -142,28 +142,3 @@ void AdsManager::Hold(std::shared_ptr<ads::RewardedInterstitialAd> ad) {
     AttachListeners(*ad);
     rewardedInterstitialAd = std::move(ad);
 }
-
-void RegisterAdsTypes() {
-    using engine::RegisterComponent;
-    engine::RegisterEngineTypes();
-    RegisterComponent<AdsSettings>("AdsSettings")
-        .Field("RewardedInterstitialKey", &AdsSettings::RewardedInterstitialKey)
-        .Field("RequestKeyword", &AdsSettings::RequestKeyword);
-    RegisterComponent<AdsManager>("AdsManager")
-        .Field("BannerKey", &AdsManager::BannerKey)
-        .Field("InterstitialAdsKey", &AdsManager::InterstitialAdsKey)
-        .Field("RewardedKey", &AdsManager::RewardedKey)
-        .Method("RequestBannerAd", &AdsManager::RequestBannerAd)
-        .Method("DestroyBannerAd", &AdsManager::DestroyBannerAd)
-        .Method("RequestAndLoadInterstitialAd", &AdsManager::RequestAndLoadInterstitialAd)
-        .Method("ShowInterstitialAd", &AdsManager::ShowInterstitialAd)
-        .Method("DestroyInterstitialAd", &AdsManager::DestroyInterstitialAd)
-        .Method("RequestAndLoadRewardedAd", &AdsManager::RequestAndLoadRewardedAd)
-        .Method("ShowRewardedAd", &AdsManager::ShowRewardedAd)
-        .Method("RequestAndLoadRewardedInterstitialAd", &AdsManager::RequestAndLoadRewardedInterstitialAd)
-        .Method("ShowRewardedInterstitialAd", &AdsManager::ShowRewardedInterstitialAd)
-        .Method("OpenAdInspector", &AdsManager::OpenAdInspector)
-        .Method("Deneme", &AdsManager::Deneme);
-    RegisterAdsTimer();
-    RegisterShowAds();
-}

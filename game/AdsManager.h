@@ -68,6 +68,3 @@ public:
     void Hold(std::shared_ptr<ads::RewardedAd> ad);
     void Hold(std::shared_ptr<ads::RewardedInterstitialAd> ad);
 };
-
-/// Registers AdsManager, AdsSettings, AdsTimer and ShowAds for content files. Idempotent.
-void RegisterAdsTypes();

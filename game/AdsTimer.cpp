@@ -33,13 +33,3 @@ void AdsTimer::ResetAds() {
 void AdsTimer::ReturnToHome() {
     if (engine::Runtime* r = engine::Runtime::Get()) r->LoadScene(0);
 }
-
-void RegisterAdsTimer() {
-    engine::RegisterComponent<AdsTimer>("AdsTimer")
-        .Field("AdsTimePanel", &AdsTimer::AdsTimePanel)
-        .Field("AdsLoadingText", &AdsTimer::AdsLoadingText)
-        .Field("Timer", &AdsTimer::Timer)
-        .Field("AdsTime", &AdsTimer::AdsTime)
-        .Method("ResetAds", &AdsTimer::ResetAds)
-        .Method("ReturnToHome", &AdsTimer::ReturnToHome);
-}

@@ -19,5 +19,3 @@ public:
     /// Loads the build's first scene.
     void ReturnToHome();
 };
-
-void RegisterAdsTimer();

@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTypes.h"
 #include "game/AdsManager.h"
+#include "game/AdsRegistration.h"
 #include "game/Car.h"
 #include "game/CarCustomize.h"
 #include "game/CharacterScreenController.h"

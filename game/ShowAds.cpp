@@ -13,9 +13,3 @@ void ShowAds::Start() {
 void ShowAds::ShowAdsFunc() {
     if (AdsManager* m = AdsManager::instance.get()) m->ShowInterstitialAd();
 }
-
-void RegisterShowAds() {
-    engine::RegisterComponent<ShowAds>("ShowAds")
-        .Field("ShowButton", &ShowAds::ShowButton)
-        .Method("ShowAdsFunc", &ShowAds::ShowAdsFunc);
-}

@@ -12,5 +12,3 @@ public:
     /// Shows the interstitial of the live AdsManager; with none live, nothing happens.
     void ShowAdsFunc();
 };
-
-void RegisterShowAds();

@@ -14,6 +14,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTypes.h"
 #include "game/AdsManager.h"
+#include "game/AdsRegistration.h"
 
 namespace adskit {
 

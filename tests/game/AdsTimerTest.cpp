@@ -13,6 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Time.h"
 #include "game/AdsManager.h"
+#include "game/AdsRegistration.h"
 #include "game/AdsTimer.h"
 
 namespace {
