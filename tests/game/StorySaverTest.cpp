@@ -172,6 +172,25 @@ TEST_F(StorySaverTest, ARelaunchGoesOnFromTheLastSaveName) {
     EXPECT_EQ(saved->GetTriggerCount("begin"), 1);
 }
 
+TEST_F(StorySaverTest, ARecordAMenuLoadedFromAnotherSaveGoesBackToThatSaveNotTheLastOne) {
+    Launch();
+    ASSERT_TRUE(NarrativeData::Save("slot1", NarrativeData::narrative_data));
+    NarrativeData other("other");
+    other.SetCustomInt("chapter", 3);
+    ASSERT_TRUE(SaveSystem::SaveFile("other", other));
+    ASSERT_NE(NarrativeData::Load("other"), nullptr);
+    run->runtime().Quit();
+    auto kept = OnDisk("slot1");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->HasCustomInt("chapter"));
+    EXPECT_EQ(kept->GetQuestStatus("lamp"), kActive);
+    auto saved = OnDisk("other");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->GetCustomInt("chapter"), 3);
+    // And the next start goes on with the story last played.
+    EXPECT_EQ(SaveSystem::GetLastSave(), "other");
+}
+
 TEST_F(StorySaverTest, ASaveThatCannotBeWrittenIsReportedAndTheGameGoesOn) {
     // A folder where the save's file would go: the file cannot be written there.
     fs::create_directories(root_.path() / "data" / "player.yw");
