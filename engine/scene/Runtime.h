@@ -96,7 +96,7 @@ public:
     /// Raised after a scene was loaded and started.
     Signal<Runtime, Scene&> onSceneLoaded;
     /// Raised when another scene is about to replace the running one, before the running one is
-    /// closed: its objects are all still there, and the new scene has not been made yet.
+    /// closed: its objects are all still there, and the new scene has not started yet.
     Signal<Runtime, Scene&> onSceneClosing;
 
     /// The game is closing (its window was closed, or the run it was asked for is over): raises onQuit
