@@ -21,6 +21,7 @@
 #include "game/CheckpointChangeScale.h"
 #include "game/CheckpointGamemanager.h"
 #include "game/CheckpointHandler.h"
+#include "game/CheckpointSaveResponse.h"
 #include "game/ImageSelector.h"
 #include "game/LevelController.h"
 #include "game/MouseFollow.h"
@@ -28,6 +29,7 @@
 #include "game/ProfileManager.h"
 #include "game/SceneChangerManager.h"
 #include "game/SplashLoadManager.h"
+#include "game/StorySaver.h"
 #include "game/checkpoint.h"
 
 void RegisterGameTypes() {
@@ -105,4 +107,12 @@ void RegisterGameTypes() {
         .Field("inactiveScale", &CheckpointChangeScale::inactiveScale)
         .Field("usedScale", &CheckpointChangeScale::usedScale);
     engine::RegisterComponent<CheckpointGamemanager>("CheckpointGamemanager");
+
+    // Saving the story
+    engine::RegisterComponent<StorySaver>("StorySaver")
+        .Field("saveOnSceneChange", &StorySaver::saveOnSceneChange)
+        .Field("saveOnQuit", &StorySaver::saveOnQuit)
+        // A binding has nowhere to hand the result, so the saver keeps it.
+        .Function<>("Save", [](StorySaver& saver) { saver.lastResult = saver.Save(); });
+    engine::RegisterComponent<CheckpointSaveResponse>("CheckpointSaveResponse");
 }

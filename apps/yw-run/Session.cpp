@@ -147,6 +147,9 @@ void PlaySession::RunHeadless() {
 }
 
 int PlaySession::Finish() {
+    // The run is over as a player's closing of the window is: what keeps the game on quitting does so
+    // while the scene is still there.
+    run_.runtime().Quit();
     std::printf("t=%.3f stopped after %ld frames\n", engine::Time::GameTime(), run_.frames());
     if (const engine::Status& fault = run_.script_fault(); !fault) {
         std::fprintf(stderr, "%s: %s\n", program_.c_str(), fault.message().c_str());

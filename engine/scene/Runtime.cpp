@@ -64,6 +64,7 @@ void Runtime::ReplaceScene(std::unique_ptr<Scene> scene) {
     replacing_ = true;
     for (;;) {
         // The old scene goes first, so that what it registered is gone before the new one registers.
+        if (scene_ && scene) onSceneClosing.Invoke(*scene_);
         std::unique_ptr<Scene> old = std::move(scene_);
         old.reset();
         step_accumulator_ = 0;
@@ -78,6 +79,12 @@ void Runtime::ReplaceScene(std::unique_ptr<Scene> scene) {
         scene = std::move(pending_scene_);
     }
     replacing_ = false;
+}
+
+void Runtime::Quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    onQuit.Invoke();
 }
 
 Status Runtime::LoadSceneNow(std::string_view name) {

@@ -95,6 +95,15 @@ public:
 
     /// Raised after a scene was loaded and started.
     Signal<Runtime, Scene&> onSceneLoaded;
+    /// Raised when another scene is about to replace the running one, before the running one is
+    /// closed: its objects are all still there, and the new scene has not started yet.
+    Signal<Runtime, Scene&> onSceneClosing;
+
+    /// The game is closing (its window was closed, or the run it was asked for is over): raises onQuit
+    /// while the running scene is still whole. Only the first call raises it.
+    void Quit();
+    bool quitting() const { return quitting_; }
+    Signal<Runtime> onQuit;
 
 private:
     friend class Scene;  // a scene that goes takes its step hooks along
@@ -108,6 +117,7 @@ private:
     Runtime* previous_instance_ = nullptr;
     bool in_frame_ = false;
     bool replacing_ = false;  // a scene is being closed, started or announced
+    bool quitting_ = false;
     std::unique_ptr<Scene> pending_scene_;
     bool has_pending_scene_ = false;
     SceneSource* source_ = nullptr;
