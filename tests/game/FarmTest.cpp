@@ -229,17 +229,17 @@ TEST_F(FarmTest, RRestartsAtTheCheckpointSheReached) {
 TEST_F(FarmTest, TheAdTimePanelComesUpAtItsIntervalAndContinueTakesItDown) {
     ASSERT_TRUE(run.LoadScene("Farm").ok());
     RunUntil(18 + 2.0 / 64);
-    EXPECT_TRUE(Object("/HUD/AdsLoadingText").active_self());
-    EXPECT_FALSE(Object("/HUD/AdsTimePanel").active_self());
+    EXPECT_TRUE(Object("/AdsOverlay/AdsLoadingText").active_self());
+    EXPECT_FALSE(Object("/AdsOverlay/AdsTimePanel").active_self());
     EXPECT_EQ(log.Count("AdsTime"), 0);
     RunUntil(20 + 1.0 / 64);
-    EXPECT_TRUE(Object("/HUD/AdsTimePanel").active_self());
-    EXPECT_FALSE(Object("/HUD/AdsLoadingText").active_self());
+    EXPECT_TRUE(Object("/AdsOverlay/AdsTimePanel").active_self());
+    EXPECT_FALSE(Object("/AdsOverlay/AdsLoadingText").active_self());
     EXPECT_EQ(log.Count("AdsTime"), 1);
     engine::Time::SetScale(0.5f);
-    Script("at 21 click /HUD/AdsTimePanel/Continue");
+    Script("at 21 click /AdsOverlay/AdsTimePanel/Continue");
     RunUntil(21 + 2.0 / 64);
-    EXPECT_FALSE(Object("/HUD/AdsTimePanel").active_self());
+    EXPECT_FALSE(Object("/AdsOverlay/AdsTimePanel").active_self());
     EXPECT_EQ(engine::Time::Scale(), 1.0f);
 }
 
