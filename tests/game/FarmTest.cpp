@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ads/MobileAds.h"
+#include "ads/ScriptedAds.h"
 #include "apps/story/StoryExtensions.h"
 #include "character/PlayerCharacterDemo.h"
 #include "character/PlayerControlsMouseDemo.h"
@@ -62,6 +64,7 @@ protected:
         ASSERT_TRUE(run.OpenContent(YW_CONTENT_DIR).ok());
     }
     void TearDown() override {
+        ads::SetCurrent(nullptr);
         engine::Input::Reset();
         engine::Time::SetScale(1);
         Yarnwick::NarrativeData::Unload();
@@ -94,6 +97,8 @@ protected:
     engine::Vector3 Her() const { return Yarnwick::Demo::PlayerCharacterDemo::Get()->transform().position(); }
 
     yw_test::TempFolder data;
+    /// Outlives the runner, whose scene's ads belong to it.
+    ads::ScriptedAds sdk;
     engine::LogCapture log;
     std::vector<std::string> lines;
     Yarnwick::NarrativeTrace trace{[this](const std::string& line) { lines.push_back(line); }};
@@ -226,8 +231,15 @@ TEST_F(FarmTest, RRestartsAtTheCheckpointSheReached) {
     EXPECT_NEAR(Yarnwick::Demo::TheCameraDemo::Get()->GetRotation().EulerAngles().y, heading, 0.01f);
 }
 
-TEST_F(FarmTest, TheAdTimePanelComesUpAtItsIntervalAndContinueTakesItDown) {
+TEST_F(FarmTest, TheAdsShowAnInterstitialOnTheButtonAndTheAdTimePanelAtItsInterval) {
+    ads::SetCurrent(&sdk);
+    Script("at 2 click /HUD/ShowAd");
     ASSERT_TRUE(run.LoadScene("Farm").ok());
+    RunUntil(2 + 2.0 / 64);
+    const ads::ScriptedAdRecord* shown = sdk.LastOf(ads::AdFormat::Interstitial);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->shows, 1);
+    EXPECT_EQ(sdk.made().front().ad_unit_id, "farm-interstitial");
     RunUntil(18 + 2.0 / 64);
     EXPECT_TRUE(Object("/AdsOverlay/AdsLoadingText").active_self());
     EXPECT_FALSE(Object("/AdsOverlay/AdsTimePanel").active_self());
