@@ -13,7 +13,7 @@
 // median of each scene's load frame and of the slowest other frame, with the part that took its time;
 // the frames other than loads over 16 ms.
 //
-//   bench_playthrough [--script FILE] [--seconds S] [benchmark options]
+//   bench_playthrough [--script FILE] [--seconds S] [--runs N (9)] [benchmark options]
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +40,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/DataFolder.h"
+#include "engine/storage/Settings.h"
 #include "engine/text/Locale.h"
 #include "game/Registration.h"
 #include "narrative/Registration.h"
@@ -68,6 +69,8 @@ constexpr const char* kMenuScript =
 struct Options {
     std::string script_file;  // empty: the menu, then the farm's script
     double seconds = 0;       // 0: one second past the script's last action
+    int runs = 9;
+    int child_fd = -1;  // a playthrough's own process: where its records go
 };
 Options options;
 
@@ -191,21 +194,19 @@ private:
 
 // One playthrough, in the child process: what a launch does, from registering the types to the end
 // of the last frame.
-RunSummary PlayOnce(std::vector<FrameRecord>& frames) {
+RunSummary Play(const std::filesystem::path& folder, std::vector<FrameRecord>& frames) {
     RunSummary summary;
     auto fail = [&](const std::string& why) {
         std::snprintf(summary.fault, sizeof summary.fault, "%s", why.c_str());
         return summary;
     };
-    char folder[] = "/tmp/yw-bench-play-XXXXXX";
-    if (!mkdtemp(folder)) return fail("no temporary data folder");
     const Clock::time_point start = Clock::now();
 
     engine::DataFolder::SetOverride(folder);
     engine::Locale::SetCurrent("en-US");
     Yarnwick::NarrativeRandom::Seed(1);
-    int lines = 0;
-    engine::Log::AddSink([&lines](engine::LogLevel, std::string_view) { ++lines; });
+    // The log's lines are dropped: what a terminal makes of them is not the game's time.
+    engine::Log::AddSink([](engine::LogLevel, std::string_view) {});
     demo::RegisterDemoTypes();
     story::RegisterStoryExtensions();
     Yarnwick::RegisterNarrativeTypes();
@@ -254,9 +255,24 @@ RunSummary PlayOnce(std::vector<FrameRecord>& frames) {
     summary.frames = run.frames();
     engine::Runtime::SetFramePartObserver(nullptr);
     if (!run.script_fault()) return fail(run.script_fault().message());
+    summary.ok = true;
+    return summary;
+}
+
+// The playthrough in a fresh data folder, which goes once the game and its settings store are closed
+// (they write to it to the last).
+RunSummary PlayOnce(std::vector<FrameRecord>& frames) {
+    char folder[] = "/tmp/yw-bench-play-XXXXXX";
+    if (!mkdtemp(folder)) {
+        RunSummary summary;
+        std::snprintf(summary.fault, sizeof summary.fault, "no temporary data folder");
+        return summary;
+    }
+    const RunSummary summary = Play(folder, frames);
+    engine::Settings::Close();
+    engine::DataFolder::ClearOverride();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
-    summary.ok = true;
     return summary;
 }
 
@@ -288,7 +304,22 @@ bool ReadAll(int fd, void* data, std::size_t size) {
     return true;
 }
 
-// A playthrough in a child process; its records come back down a pipe.
+// The playthrough of a child process started by PlayInChild: its records go down `fd`.
+int PlayAsChild(int fd) {
+    std::vector<FrameRecord> frames;
+    frames.reserve(4096);
+    const RunSummary summary = PlayOnce(frames);
+    const std::size_t count = frames.size();
+    const bool written = WriteAll(fd, &summary, sizeof summary) && WriteAll(fd, &count, sizeof count) &&
+                         WriteAll(fd, frames.data(), count * sizeof(FrameRecord));
+    return written ? 0 : 1;
+}
+
+std::string program_path;
+
+// A playthrough in a process of its own, this program started afresh (a fork alone would inherit
+// the records of the runs before, and count them in its peak memory); its records come back down a
+// pipe.
 bool PlayInChild(Run& out, std::string& fault) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -303,14 +334,15 @@ bool PlayInChild(Run& out, std::string& fault) {
     }
     if (pid == 0) {
         close(fds[0]);
-        std::vector<FrameRecord> frames;
-        frames.reserve(4096);
-        const RunSummary summary = PlayOnce(frames);
-        const std::size_t count = frames.size();
-        const bool written = WriteAll(fds[1], &summary, sizeof summary) &&
-                             WriteAll(fds[1], &count, sizeof count) &&
-                             WriteAll(fds[1], frames.data(), count * sizeof(FrameRecord));
-        _exit(written ? 0 : 1);
+        std::vector<std::string> args = {program_path, "--play-child", std::to_string(fds[1])};
+        if (!options.script_file.empty()) args.insert(args.end(), {"--script", options.script_file});
+        if (options.seconds > 0) args.insert(args.end(), {"--seconds", std::to_string(options.seconds)});
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program_path.c_str(), argv.data());
+        _exit(127);
     }
     close(fds[1]);
     std::size_t count = 0;
@@ -347,13 +379,6 @@ void BM_Playthrough(benchmark::State& state) {
         runs.push_back(std::move(run));
     }
 }
-
-BENCHMARK(BM_Playthrough)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -494,8 +519,16 @@ bool ParseOptions(int& argc, char** argv) {
             return false;
         };
         std::string text;
-        if (value("--script", text)) {
+        if (value("--play-child", text)) {
+            options.child_fd = std::atoi(text.c_str());
+        } else if (value("--script", text)) {
             options.script_file = text;
+        } else if (value("--runs", text)) {
+            options.runs = std::atoi(text.c_str());
+            if (options.runs < 1 || std::to_string(options.runs) != text) {
+                std::fprintf(stderr, "--runs: not a whole number from 1: %s\n", text.c_str());
+                return false;
+            }
         } else if (value("--seconds", text)) {
             char* end = nullptr;
             options.seconds = std::strtod(text.c_str(), &end);
@@ -515,6 +548,20 @@ bool ParseOptions(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv)) return 2;
+    if (options.child_fd >= 0) return PlayAsChild(options.child_fd);
+    std::error_code ec;
+    program_path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec) {
+        std::fprintf(stderr, "the program's own path cannot be read: %s\n", ec.message().c_str());
+        return 1;
+    }
+    // One playthrough per repetition: the repetitions are the runs the medians are taken over.
+    benchmark::RegisterBenchmark("BM_Playthrough", BM_Playthrough)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(options.runs)
+        ->ReportAggregatesOnly(true);
     bench::MedianReporter reporter;
     if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
     PrintSummary();
