@@ -5,13 +5,12 @@
 // --script FILE plays FILE instead, its times counted from the launch, to one second past its last
 // action (or --seconds S of game time).
 //
-// Each run is a process of its own (forked before anything is loaded), so that every run pays the
-// first-use costs a launch pays (fonts, sounds, shaders of text, caches) and its peak memory is its
-// own. Each frame is timed by its parts (the frame loop's observer), and the frames in which a scene
-// was loaded are kept apart from the others.
-// Reported: the median wall time of the whole playthrough; over the runs, the peak resident memory, the
-// median of each scene's load frame and of the slowest other frame, with the part that took its time;
-// the frames other than loads over 16 ms.
+// Each run is a process of its own (this program started afresh), so that every run pays the
+// first-use costs a launch pays (the font, the settings store, templates and sounds read once) and its
+// peak memory is its own. Each frame is timed by its parts (the frame loop's observer), and the frames in
+// which a scene was loaded are kept apart from the others. Reported: the median wall time of the whole
+// playthrough; over the runs, the peak resident memory, the median of each scene's load frame and of the
+// slowest other frame, with the part that took its time; the frames other than loads over 16 ms.
 //
 //   bench_playthrough [--script FILE] [--seconds S] [--runs N (9)] [benchmark options]
 #include <benchmark/benchmark.h>
@@ -165,7 +164,7 @@ public:
         if (r.load && run_.scene()) CopyName(r.loaded, run_.scene()->name());
         frames_.push_back(r);
         // The farm's own script, its times counted from the farm's first frame.
-        if (chain_farm_ && r.load && run_.scene()->name() == "Farm") {
+        if (chain_farm_ && r.load && run_.scene() && run_.scene()->name() == "Farm") {
             chain_farm_ = false;
             engine::InputScript shifted;
             for (engine::InputAction a : farm_.actions()) {
@@ -179,8 +178,10 @@ public:
 
 private:
     double LastActionTime() const {
-        const auto& actions = run_.script().actions();
-        return actions.empty() ? 0 : actions.back().time;
+        double last = 0;
+        for (const engine::InputAction& a : run_.script().actions())
+            last = std::max(last, a.time);
+        return last;
     }
 
     engine::HeadlessRunner& run_;
