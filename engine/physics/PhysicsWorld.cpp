@@ -72,6 +72,16 @@ bool PerShapeSurface(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
     cp.m_combinedRestitution = std::max(b0, b1);
     return true;
 }
+// Bullet's default pools hold 4096 contacts and 4096 pair tests, some 4 MB written through as they
+// are made: about 2 ms of every scene load that makes a world, for scenes whose touching pairs number
+// in the tens. Pairs past the pools still work (Bullet falls back to the heap for them).
+std::unique_ptr<btDefaultCollisionConfiguration> MakeConfiguration() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = PhysicsWorld::kPooledPairs;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = PhysicsWorld::kPooledPairs;
+    return std::make_unique<btDefaultCollisionConfiguration>(info);
+}
+
 }  // namespace
 }  // namespace physics
 
@@ -79,7 +89,7 @@ using namespace physics;
 
 PhysicsWorld::PhysicsWorld(Scene& scene)
     : scene_(scene),
-      config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      config_(MakeConfiguration()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),

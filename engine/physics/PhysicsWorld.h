@@ -45,6 +45,10 @@ struct PairRecord {
 
 class PhysicsWorld final : public Scene::Service {
 public:
+    /// Touching pairs whose contacts and pair tests the world keeps in pools made with it; pairs
+    /// beyond these take their memory from the heap.
+    static constexpr int kPooledPairs = 256;
+
     explicit PhysicsWorld(Scene& scene);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;

@@ -164,6 +164,7 @@ void Runtime::Frame(float frame_duration) {
     Scene* s = scene_.get();
     if (s) {
         s->RunFirstFrames();
+        Ended(FramePart::kFirstFrames);
 
         const double step = Time::StepDuration();
         step_accumulator_ += std::min<double>(Time::FrameDuration(), max_physics_time_per_frame);
@@ -187,30 +188,43 @@ void Runtime::Frame(float frame_duration) {
         std::erase_if(step_hooks_, [](const std::shared_ptr<Hook>& h) { return h->removed; });
         if (step_accumulator_ < 0) step_accumulator_ = 0;
         Time::SetStepRemainder(step_accumulator_);
+        Ended(FramePart::kPhysics);
 
         s->RunUpdates();
-        if (update_phase_) update_phase_(*s);
+        Ended(FramePart::kUpdates);
+        if (update_phase_) {
+            update_phase_(*s);
+            Ended(FramePart::kUpdatePhase);
+        }
     }
     Routines::Tick();
+    Ended(FramePart::kRoutines);
     if (s) {
         s->RunLateUpdates();
-        for (PhaseFunction run : late_phases_)
-            if (run) run(*s);
+        Ended(FramePart::kLateUpdates);
+        for (int i = 0; i < static_cast<int>(LatePhase::kCount); ++i)
+            if (PhaseFunction run = late_phases_[i]) {
+                run(*s);
+                Ended(static_cast<FramePart>(static_cast<int>(FramePart::kAnimation) + i));
+            }
         // Everything that reads the frame's moves has read them by now; moves made by destroy hooks
         // count for the next frame.
         s->ClearMovedTransforms();
         s->FlushDestroys();
+        Ended(FramePart::kDestroys);
     }
     in_frame_ = false;
     if (has_pending_scene_) {
         has_pending_scene_ = false;
         ReplaceScene(std::move(pending_scene_));
+        Ended(FramePart::kSceneChange);
     }
     if (has_pending_load_) {
         has_pending_load_ = false;
         const std::string name = std::move(pending_load_);
         if (Status st = LoadSceneNow(name); !st)
             Log::Warning("scene \"" + name + "\" could not be loaded: " + st.message());
+        Ended(FramePart::kSceneChange);
     }
 }
 

@@ -89,6 +89,27 @@ public:
     /// nullptr removes it.
     static void SetUpdatePhase(PhaseFunction run) { update_phase_ = run; }
 
+    /// The parts of a frame, in the order they run, for a measurement of where a frame's time goes.
+    enum class FramePart {
+        kFirstFrames,
+        kPhysics,
+        kUpdates,
+        kUpdatePhase,
+        kRoutines,
+        kLateUpdates,
+        kAnimation,
+        kUiLayout,
+        kDrawLists,
+        kAudio,
+        kDestroys,
+        kSceneChange,  // a scene replaced or loaded at the end of the frame
+        kCount
+    };
+    /// Called as each part of a frame ends (a part a frame does not run is not reported). A plain
+    /// function, so that a frame without an observer pays one test per part; nullptr removes it.
+    using FramePartObserver = void (*)(FramePart ended);
+    static void SetFramePartObserver(FramePartObserver observer) { part_observer_ = observer; }
+
     /// Game time a single frame may feed into physics steps; a longer frame is cut to this, so a
     /// stall never turns into a burst of steps. 1/3 s by default.
     float max_physics_time_per_frame = 1.0f / 3.0f;
@@ -114,6 +135,10 @@ private:
     static inline Runtime* instance_ = nullptr;
     static inline PhaseFunction update_phase_ = nullptr;
     static inline PhaseFunction late_phases_[static_cast<int>(LatePhase::kCount)] = {};
+    static inline FramePartObserver part_observer_ = nullptr;
+    static void Ended(FramePart part) {
+        if (part_observer_) part_observer_(part);
+    }
     Runtime* previous_instance_ = nullptr;
     bool in_frame_ = false;
     bool replacing_ = false;  // a scene is being closed, started or announced

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -60,11 +59,19 @@ Font::~Font() {
 Expected<std::shared_ptr<const Font>> Font::OpenFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return MakeError("font " + path.string() + ": cannot be read");
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
     std::shared_ptr<Font> font(new Font());
     font->path_ = path;
-    font->bytes_ = std::move(buffer).str();
+    // Read straight into room made once for the whole file: copied through a string stream, a font
+    // of a few hundred kilobytes took a millisecond of the first frame that shows text. The rest
+    // loop keeps a file that grew since its size was asked for (or has none to ask) whole.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    std::string& bytes = font->bytes_;
+    bytes.resize(ec ? 0 : static_cast<std::size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    for (char piece[4096]; in && (in.read(piece, sizeof piece) || in.gcount() > 0);)
+        bytes.append(piece, static_cast<std::size_t>(in.gcount()));
     if (font->bytes_.empty()) return MakeError("font " + path.string() + ": the file is empty");
     {
         std::lock_guard lock(FreeTypeMutex());

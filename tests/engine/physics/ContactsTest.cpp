@@ -200,6 +200,30 @@ TEST_F(ContactsTest, DynamicBodyFallsOntoStaticBoxAndRests) {
     EXPECT_GT(ball.transform().position().y, 1.9f);
 }
 
+TEST_F(ContactsTest, MorePairsThanTheWorldPoolsStillCollide) {
+    // Past the world's pooled pairs, contacts and their pair tests come from the heap.
+    const int balls = PhysicsWorld::kPooledPairs + 44;
+    const int row = 20;
+    SceneObject& floor = Make("Floor", {0, -0.5f, 0});
+    Shape<BoxCollider>(floor).size = {100, 1, 100};
+    floor.GetComponent<BoxCollider>()->Refresh();
+    std::vector<SceneObject*> all;
+    for (int i = 0; i < balls; ++i) {
+        SceneObject& ball = Make("Ball" + std::to_string(i), {static_cast<float>(i % row) * 2 - 19, 0.6f,
+                                                              static_cast<float>(i / row) * 2 - 19});
+        ball.AddComponent<Rigidbody>();
+        Shape<SphereCollider>(ball);
+        all.push_back(&ball);
+    }
+    Frames(60);
+    EXPECT_EQ(world()->contact_count(), balls);
+    for (SceneObject* ball : all) {
+        SCOPED_TRACE(ball->name());
+        EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.05f);
+        EXPECT_EQ(CountContacts(ball->name() + ".CollisionEnter Floor"), 1);
+    }
+}
+
 TEST_F(ContactsTest, BodyWithoutGravityOrWithFrozenAxesStaysPut) {
     SceneObject& floating = Make("Floating", {0, 3, 0});
     Rigidbody& rb = floating.AddComponent<Rigidbody>();
