@@ -101,7 +101,9 @@ SaveOrphans FindOrphans(const Yarnwick::NarrativeData& record, const StoryIndex&
 std::vector<std::string> Describe(const SaveOrphans& orphans) {
     std::vector<std::string> lines;
     for (const OrphanEvent& e : orphans.events)
-        lines.push_back("event " + Quote(e.id) + " (started " + Plural(e.starts, "time", "times") + ")");
+        lines.push_back("event " + Quote(e.id) +
+                        (e.has_count ? " (started " + Plural(e.starts, "time", "times") + ")"
+                                     : " (a last start time, no start count)"));
     for (const OrphanQuest& q : orphans.quests) {
         std::string what = q.status ? StatusName(*q.status) : "no status";
         if (!q.progress_keys.empty())

@@ -54,6 +54,7 @@ SaveOrphans FindOrphans(const Yarnwick::NarrativeData& record, const StoryIndex&
 
 /// One line each, events first, then quests (and progress of no quest), then actors:
 ///   event "EggD" (started 2 times)
+///   event "Crows" (a last start time, no start count)
 ///   quest "eggs" (active, 1 progress entry)
 ///   quest progress "old-count" (3)
 ///   actor "bram" (relation 4)
