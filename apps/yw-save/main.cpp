@@ -119,7 +119,8 @@ std::string LibraryOf(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
     const nrbf::ClassLayout* layout = root ? read.document->Layout(*root) : nullptr;
     const std::string* name = layout ? read.document->LibraryName(layout->library_id) : nullptr;
     if (!name) return Yarnwick::SaveFormat::library_name;
-    return name->substr(0, name->find(','));
+    // The name may hold commas of its own; what the writer adds starts with the version.
+    return name->substr(0, name->rfind(", Version="));
 }
 
 int Prune(const std::string& file, const std::string& content) {

@@ -245,11 +245,12 @@ TEST_F(SaveOrphans, PruneKeepsTheLibraryTheFileNamed) {
     auto write = Yarnwick::testing::RunPeer({"write", json_file.string(), mono.string()});
     ASSERT_EQ(write.exit_code, 0) << write.err;
     const fs::path other = Written(save_, "other.yw", AsItIs, {"--library", "Bibliothèque"});
+    const fs::path comma = Written(save_, "comma.yw", AsItIs, {"--library", "Game, Scripts"});
 
     struct Case {
         fs::path file;
         std::vector<std::string> library;
-    } cases[] = {{mono, {}}, {other, {"--library", "Bibliothèque"}}};
+    } cases[] = {{mono, {}}, {other, {"--library", "Bibliothèque"}}, {comma, {"--library", "Game, Scripts"}}};
     for (const Case& c : cases) {
         auto pruned = SaveTool({"prune", "--content", edited().string(), c.file.string()});
         ASSERT_EQ(pruned.exit_code, 0) << pruned.err;
