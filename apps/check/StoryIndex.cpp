@@ -73,12 +73,6 @@ engine::Status IndexResource(const std::string& path, StoryIndex& index) {
 
 }  // namespace
 
-bool StoryIndex::HasQuestOfProgress(std::string_view key) const {
-    for (std::size_t dash = key.find('-'); dash != std::string_view::npos; dash = key.find('-', dash + 1))
-        if (HasQuest(key.substr(0, dash))) return true;
-    return false;
-}
-
 engine::Expected<StoryIndex> IndexContent(const fs::path& root) {
     // Opening the library checks the build list and points the resources at the folder.
     auto library = engine::ContentLibrary::Open(root);

@@ -35,7 +35,13 @@ struct StoryIndex {
     /// quest's id, a '-', and a progress name. Progress names are not declared anywhere (conditions
     /// and effects name them), and quest ids may hold '-' themselves, so any quest id that the key
     /// starts with (followed by '-') claims it.
-    bool HasQuestOfProgress(std::string_view key) const;
+    // Inline, so that a program that only lists a record's ids against an index does not link the
+    // loading of content.
+    bool HasQuestOfProgress(std::string_view key) const {
+        for (std::size_t dash = key.find('-'); dash != std::string_view::npos; dash = key.find('-', dash + 1))
+            if (HasQuest(key.substr(0, dash))) return true;
+        return false;
+    }
 };
 
 /// Indexes the content folder at `root` (build.json, Scenes/, Resources/). The component and asset
