@@ -6,9 +6,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,9 +28,14 @@
 #include "engine/core/Log.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/headless/InputScript.h"
+#include "engine/scene/Time.h"
 #include "engine/storage/DataFolder.h"
 #include "narrative/Registration.h"
+#include "narrative/audio/TheAudio.h"
+#include "narrative/flow/NarrativeManager.h"
+#include "narrative/flow/NarrativeTrace.h"
 #include "narrative/state/NarrativeData.h"
+#include "narrative/ui/PanelTrace.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
@@ -108,9 +115,10 @@ const std::vector<Block>& AllBlocks() {
 
 /// The marks and the language each goes with.
 const std::map<std::string, std::set<std::string>> kMarks = {
-    {"scene", {"json"}},       {"objects", {"json"}},      {"components", {"json"}},
-    {"asset", {"json"}},       {"template", {"json"}},     {"build", {"json"}},
-    {"save-record", {"json"}}, {"input-script", {"text"}}, {"run", {"sh", "console"}},
+    {"scene", {"json"}},           {"objects", {"json"}},      {"components", {"json"}},
+    {"asset", {"json"}},           {"template", {"json"}},     {"build", {"json"}},
+    {"save-record", {"json"}},     {"input-script", {"text"}}, {"run", {"sh", "console"}},
+    {"excerpt", {"json", "text"}},
 };
 
 std::vector<Block> Marked(std::initializer_list<std::string_view> marks) {
@@ -138,6 +146,66 @@ std::string SceneText(const Block& b) {
     for (std::size_t i = 0; i < list.size(); ++i)
         scene["objects"].push_back({{"name", "Example" + std::to_string(i + 1)}, {"components", {list[i]}}});
     return scene.dump();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+bool IsElision(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    return first != std::string::npos && (line.compare(first, std::string::npos, "...") == 0 ||
+                                          line.compare(first, std::string::npos, "\u2026") == 0);
+}
+
+std::size_t Indent(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    return first == std::string::npos ? line.size() : first;
+}
+
+/// Whether `excerpt` is quoted from `file` as it stands: its lines are a run of the file's lines, the
+/// whole run possibly indented deeper by the same amount (an excerpt of a nested object starts at its
+/// own depth), and a line "..." stands for any number of lines left out. Every piece keeps the first
+/// piece's shift, so a quote cannot flatten the nesting it shows.
+bool PiecesFrom(const std::vector<std::vector<std::string>>& pieces, std::size_t piece,
+                const std::vector<std::string>& lines, std::size_t from, std::optional<std::size_t> shift) {
+    if (piece == pieces.size()) return true;
+    const std::vector<std::string>& quoted = pieces[piece];
+    for (std::size_t at = from; at + quoted.size() <= lines.size(); ++at) {
+        if (Indent(lines[at]) < Indent(quoted[0])) continue;
+        const std::size_t s = Indent(lines[at]) - Indent(quoted[0]);
+        if (shift && *shift != s) continue;
+        const bool same = std::equal(quoted.begin(), quoted.end(), lines.begin() + static_cast<long>(at),
+                                     [s](const std::string& q, const std::string& actual) {
+                                         if (q.find_first_not_of(' ') == std::string::npos)
+                                             return actual.find_first_not_of(' ') == std::string::npos;
+                                         return actual.size() == q.size() + s && Indent(actual) >= s &&
+                                                actual.compare(s, std::string::npos, q) == 0;
+                                     });
+        if (same && PiecesFrom(pieces, piece + 1, lines, at + quoted.size(), s)) return true;
+    }
+    return false;
+}
+
+/// Whether `excerpt` is quoted from `file` as it stands: its lines are a run of the file's lines, the
+/// whole run possibly indented deeper by the same amount (an excerpt of a nested object starts at its
+/// own depth), and a line "..." stands for any number of lines left out. Every piece keeps the first
+/// piece's shift, so a quote cannot flatten the nesting it shows.
+bool ExcerptIsIn(const std::string& excerpt, const std::string& file) {
+    std::vector<std::vector<std::string>> pieces(1);
+    for (const std::string& line : Lines(excerpt)) {
+        if (IsElision(line)) {
+            if (!pieces.back().empty()) pieces.emplace_back();
+        } else {
+            pieces.back().push_back(line);
+        }
+    }
+    if (pieces.back().empty()) pieces.pop_back();
+    return !pieces.empty() && PiecesFrom(pieces, 0, Lines(file), 0, std::nullopt);
 }
 
 class DocExamples : public ::testing::Test {
@@ -357,6 +425,104 @@ TEST_F(DocExamples, CommandLinesRunAndPrintWhatTheDocumentShows) {
             EXPECT_EQ(actual, expected);
         }
     }
+}
+
+TEST_F(DocExamples, ExcerptsAreQuotedAsTheyStandInTheirFiles) {
+    for (const Block& b : Marked({"excerpt"})) {
+        const fs::path file = fs::path(YW_SOURCE_DIR) / b.argument;
+        if (b.argument.empty() || !fs::is_regular_file(file)) {
+            ADD_FAILURE() << b.where() << ": an excerpt names the file it quotes (\"" << b.argument << "\")";
+            continue;
+        }
+        EXPECT_TRUE(ExcerptIsIn(b.text, yw_test::ReadFile(file)))
+            << b.where() << ": not as it stands in " << b.argument << ":\n"
+            << b.text;
+    }
+    // The matching itself, on a small file.
+    const std::string file = "{\n  \"a\": {\n    \"b\": 1,\n    \"c\": 2\n  },\n  \"d\": 3\n}\n";
+    struct Case {
+        const char* excerpt;
+        bool found;
+    };
+    const Case cases[] = {
+        {"\"b\": 1,\n\"c\": 2\n", true},                      // nested lines, quoted at their own depth
+        {"\"a\": {\n  \"b\": 1,\n...\n\"d\": 3\n", true},     // a line left out, the depth kept
+        {"\"a\": {\n  \"b\": 1,\n...\n  \"d\": 3\n", false},  // the left-out part shifts the depth
+        {"\"b\": 2,\n", false},                               // a changed value
+        {"\"c\": 2\n\"b\": 1,\n", false},                     // lines out of order
+        {"\"c\": 2\n...\n\"b\": 1,\n", false},                // pieces out of order
+        {"\"b\": 1,\n  \"c\": 2\n", false},                   // uneven indentation
+        {"...\n", false},                                     // nothing quoted
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExcerptIsIn(c.excerpt, file), c.found) << c.excerpt;
+}
+
+int CountObjects(const engine::SceneObject& o) {
+    int n = 1;
+    for (const auto& c : o.children())
+        n += CountObjects(*c);
+    return n;
+}
+
+/// The example scenes of the guide (docs/examples/NAME.json) are played with their input scripts
+/// (NAME.input) and print, with the trace on, what their transcripts (NAME.trace) say, line for line:
+/// the scene line, the story's and the panels' lines, the log, and the closing line.
+TEST_F(DocExamples, ExampleScenesPlayAsTheirTranscriptsSay) {
+    int played = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(YW_SOURCE_DIR) / "docs" / "examples")) {
+        if (entry.path().extension() != ".json") continue;
+        const fs::path scene = entry.path();
+        SCOPED_TRACE(scene.string());
+        fs::path script = scene, transcript = scene;
+        script.replace_extension(".input");
+        transcript.replace_extension(".trace");
+        const std::vector<std::string> expected = Lines(yw_test::ReadFile(transcript));
+        double seconds = 0;
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(std::sscanf(expected.back().c_str(), "t=%lf stopped after", &seconds), 1)
+            << expected.back();
+
+        fs::remove_all(folder_->path() / "data");
+        std::string actual;
+        const int sink = engine::Log::AddSink([&actual](engine::LogLevel level, std::string_view text) {
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "t=%.3f ", engine::Time::GameTime());
+            actual += stamp + std::string(level == engine::LogLevel::Warning ? "warning: " : "") +
+                      std::string(text) + "\n";
+        });
+        Yarnwick::NarrativeTrace trace([&actual](const std::string& line) { actual += line + "\n"; });
+        {
+            engine::HeadlessRunner run;
+            ASSERT_TRUE(run.OpenContent(content_).ok());
+            auto input = engine::InputScript::Load(script.string());
+            ASSERT_TRUE(input.ok()) << input.message();
+            run.SetScript(std::move(input).value());
+            const engine::Status loaded = run.LoadSceneFile(scene);
+            ASSERT_TRUE(loaded.ok()) << loaded.message();
+            int objects = 0;
+            for (const auto& r : run.scene()->roots())
+                objects += CountObjects(*r);
+            if (Yarnwick::NarrativeManager* m = Yarnwick::NarrativeManager::Get()) trace.Attach(*m);
+            if (Yarnwick::TheAudio* a = Yarnwick::TheAudio::Get()) trace.AttachAudio(*a);
+            Yarnwick::AttachPanelTrace(trace, *run.scene());
+            char line[128];
+            std::snprintf(line, sizeof line, "t=%.3f scene %s: %d objects\n", engine::Time::GameTime(),
+                          run.scene()->name().c_str(), objects);
+            actual += line;
+            run.Run(engine::RunLimit::Of(0, seconds));
+            EXPECT_TRUE(run.script().finished());
+            std::snprintf(line, sizeof line, "t=%.3f stopped after %ld frames\n", engine::Time::GameTime(),
+                          run.frames());
+            actual += line;
+            run.SetScene(nullptr);
+        }
+        engine::Log::RemoveSink(sink);
+        Yarnwick::NarrativeData::Unload();
+        EXPECT_EQ(actual, yw_test::ReadFile(transcript));
+        ++played;
+    }
+    EXPECT_GT(played, 0);
 }
 
 }  // namespace
