@@ -56,7 +56,8 @@ void PlayOptions::AddTo(CLI::App& app) {
                    "locale of texts and numbers, e.g. de-DE (default: from LC_ALL, LC_MESSAGES, LANG)");
     app.add_flag(
         "--trace", trace,
-        "print a line for every callback of the narrative manager and every sound its audio channels play");
+        "print a line for every callback of the narrative manager, every sound its audio channels play, and "
+        "what the panels and the game's screens show");
     app.add_option("--seed", seed_text, "seed of the story's random draws (default: a random seed)");
     app.add_option("--save", save_name, "save the story record under this name when the run ends");
     app.set_version_flag("--version", std::string(engine::build::kVersion));
