@@ -67,7 +67,7 @@ TEST(Playthrough, TheNextStartKeepsTheProfileAndGoesOnFromTheSavedStory) {
     yw_test::TempFolder data("yw-playthrough-resume");
     const yw_test::ProgramResult first = Playthrough(data.path());
     ASSERT_EQ(first.exit_code, 0) << first.err;
-    const yw_test::ProgramResult next = Play("resume.input", "7", data.path());
+    const yw_test::ProgramResult next = Play("resume.input", "17", data.path());
     ASSERT_EQ(next.exit_code, 0) << next.err;
     const std::string& out = next.out;
     // The menu goes straight to the profile display, with the name and photo chosen the first time.
@@ -75,9 +75,12 @@ TEST(Playthrough, TheNextStartKeepsTheProfileAndGoesOnFromTheSavedStory) {
     EXPECT_THAT(out, Not(HasSubstr("characterScreen /Canvas/CharacterScreen shown")));
     EXPECT_THAT(out, HasSubstr("3Profil Photo Value\nt=3.033 profile /Canvas/Profile \"Rosa\""));
     EXPECT_THAT(out, HasSubstr("scene Farm:"));
-    // The opening ran in the first start only, and no quest starts over.
-    EXPECT_THAT(out, Not(HasSubstr("onEventStart /Events/Arrival")));
-    EXPECT_THAT(out, Not(HasSubstr("onEventStart")));
+    // What ran in the first start, or changed the story there, does not run again: not the opening, and
+    // not Bram's hint or the eggs when she walks past him and through the barn again (which would
+    // count his relation and the eggs twice). No quest starts over.
+    EXPECT_THAT(out, HasSubstr("checkpoint /CheckpointA reached"));
+    for (const char* event : {"Arrival", "Welcome", "Hello", "EggA", "EggB", "EggC", "Basket"})
+        EXPECT_THAT(out, Not(HasSubstr(std::string("onEventStart /Events/") + event)));
     EXPECT_THAT(out, Not(HasSubstr("onQuestStart")));
     EXPECT_THAT(out,
                 HasSubstr("journal /UI/Journal filter=None: \"Go to farm area\" [completed]; \"Three eggs\" "
