@@ -11,7 +11,9 @@
 #include "game/ProfileManager.h"
 
 void CharacterScreenController::Start() {
-    if (engine::Settings::HasKey("CharacterScreen"))
+    const bool stored = engine::Settings::HasKey("CharacterScreen");
+    onShowHide.Invoke(this, !stored);
+    if (stored)
         if (engine::Scene* s = scene()) s->Destroy(object());
 }
 
@@ -27,6 +29,7 @@ void CharacterScreenController::SelectProfile() {
     engine::Settings::SetString("ProfileName", name);
     engine::Scene* s = scene();
     if (!s) return;
+    onShowHide.Invoke(this, false);
     s->Destroy(object());
     if (ProfileManager* display = s->FindFirst<ProfileManager>()) display->SetProfile();
 }

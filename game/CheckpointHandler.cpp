@@ -59,6 +59,7 @@ bool CheckpointHandler::Touched(const engine::SceneObject& cp) {
 
 void CheckpointHandler::UpdateCheckpoints(engine::SceneObject* curCheck) {
     if (!curCheck) return;
+    onReached.Invoke(this, curCheck);
     switch (mode) {
         case Mode::Regular:
             for (std::size_t i = 0; i < checkpoints.size(); ++i)
@@ -140,14 +141,15 @@ void CheckpointHandler::Restart() {
             return;
         }
     }
-    PlacePlayerAt(target);
+    if (PlacePlayerAt(target)) onRestart.Invoke(this, target);
 }
 
-void CheckpointHandler::PlacePlayerAt(const engine::SceneObject* target) {
+bool CheckpointHandler::PlacePlayerAt(const engine::SceneObject* target) {
     // A scene without a player has nobody to place.
     engine::SceneObject* p = player.get();
-    if (!p || !target) return;
+    if (!p || !target) return false;
     p->transform().SetPosition(target->transform().position());
+    return true;
 }
 
 void CheckpointHandler::ResetLevelCheckpoints() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Handle.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/SceneObject.h"
@@ -31,6 +32,11 @@ public:
     /// object tagged "checkpoint", in scene order, on creation.
     std::vector<engine::Ref<engine::SceneObject>> checkpoints;
 
+    /// Raised when the player reaches a checkpoint, before the mode's rules change any status.
+    engine::Signal<CheckpointHandler, CheckpointHandler*, engine::SceneObject*> onReached;
+    /// Raised when a restart has put the player at a checkpoint or the spawn point.
+    engine::Signal<CheckpointHandler, CheckpointHandler*, const engine::SceneObject*> onRestart;
+
     void Awake() override;
 
     /// The player reached `curCheck`: applies the mode's rules.
@@ -53,7 +59,8 @@ private:
     // The list entry at `i`, or nullptr once its object is gone.
     engine::SceneObject* Live(std::size_t i) const;
     static bool Touched(const engine::SceneObject& cp);
-    void PlacePlayerAt(const engine::SceneObject* target);
+    /// False when there is nobody to place.
+    bool PlacePlayerAt(const engine::SceneObject* target);
 
     engine::Ref<engine::Component> _checkpointchangeresponse;
 };

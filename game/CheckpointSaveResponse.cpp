@@ -26,7 +26,7 @@ void CheckpointSaveResponse::OnCheckpointActive(engine::SceneObject& checkpoint)
     // Shown first: the scale response may change the object, never the story, so the save sees the
     // same record either way, and the player sees the checkpoint light up before the disk is touched.
     if (ICheckpointChangeResponse* r = shown()) r->OnCheckpointActive(checkpoint);
-    if (StorySaver* s = saver()) s->lastResult = s->Save();
+    if (StorySaver* s = saver()) s->lastResult = s->Save(StorySaver::Moment::kCheckpoint);
 }
 
 void CheckpointSaveResponse::OnCheckpointUsed(engine::SceneObject& checkpoint) {

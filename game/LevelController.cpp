@@ -8,7 +8,10 @@ void LevelController::Start() {
 }
 
 void LevelController::LevelStart() {
-    if (engine::Text* label = infoText.get()) label->SetText(kMissionText);
+    if (engine::Text* label = infoText.get()) {
+        label->SetText(kMissionText);
+        onMissionShown.Invoke(this);
+    }
     if (engine::SceneObject* car = CarCam.get()) car->SetActive(true);
     if (engine::SceneObject* character = CharacterCam.get()) character->SetActive(false);
 }

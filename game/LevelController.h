@@ -1,6 +1,7 @@
 #pragma once
 // A level's opening: the walking character's camera rig for the first seconds, then the car's for
 // good, with the first mission's text.
+#include "engine/core/Callback.h"
 #include "engine/core/Handle.h"
 #include "engine/scene/Component.h"
 
@@ -18,6 +19,9 @@ public:
     engine::Ref<engine::Text> infoText;
     engine::Ref<engine::SceneObject> CarCam;
     engine::Ref<engine::SceneObject> CharacterCam;
+
+    /// Raised when the mission text has been put on the label (not when there is no label).
+    engine::Signal<LevelController, LevelController*> onMissionShown;
 
     /// Shows the mission text, switches the car's rig on and the character's off.
     void LevelStart();

@@ -14,4 +14,5 @@ void ProfileManager::SetProfile() {
         if (photo >= 0 && photo < static_cast<int>(profilePhotos.size()))
             image->sprite = profilePhotos[static_cast<std::size_t>(photo)];
     if (engine::Text* name = profileName.get()) name->SetText(engine::Settings::GetString("ProfileName", ""));
+    onProfileShown.Invoke(this);
 }

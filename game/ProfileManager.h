@@ -2,6 +2,7 @@
 // The profile display of the menu: the stored photo and name.
 #include <vector>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Handle.h"
 #include "engine/scene/Component.h"
 
@@ -18,6 +19,9 @@ public:
     std::vector<engine::Sprite*> profilePhotos;
     engine::Ref<engine::Text> profileName;
     engine::Ref<engine::Image> profileImage;
+
+    /// Raised at the end of every SetProfile, once the display shows what is stored.
+    engine::Signal<ProfileManager, ProfileManager*> onProfileShown;
 
     /// Logs the stored photo index followed by "Profil Photo Value", shows that photo and the stored
     /// name. An index that names no photo leaves the image as it is; a missing label or image is

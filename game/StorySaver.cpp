@@ -14,13 +14,27 @@ void StorySaver::Awake() {
     if (!runtime) return;
     // Owner-bound: a saver gone with its scene never hears the next scene's hooks.
     runtime->onSceneClosing.Add(*this, [this](engine::Scene& closing) {
-        if (&closing == scene()) SaveAt(saveOnSceneChange);
+        if (&closing == scene()) SaveAt(saveOnSceneChange, Moment::kSceneChange);
     });
-    runtime->onQuit.Add(*this, [this] { SaveAt(saveOnQuit); });
+    runtime->onQuit.Add(*this, [this] { SaveAt(saveOnQuit, Moment::kQuit); });
 }
 
-void StorySaver::SaveAt(bool wanted) {
-    if (wanted && enabled()) lastResult = Save();
+void StorySaver::SaveAt(bool wanted, Moment moment) {
+    if (wanted && enabled()) lastResult = Save(moment);
+}
+
+const char* StorySaver::MomentName(Moment moment) {
+    switch (moment) {
+        case Moment::kCheckpoint:
+            return "checkpoint";
+        case Moment::kSceneChange:
+            return "scene-change";
+        case Moment::kQuit:
+            return "quit";
+        case Moment::kCall:
+            break;
+    }
+    return "call";
 }
 
 std::string StorySaver::SaveName() {
@@ -30,11 +44,17 @@ std::string StorySaver::SaveName() {
     return NarrativeData::GetLastSave();
 }
 
-engine::Status StorySaver::Save() {
+engine::Status StorySaver::Save(Moment moment) {
+    const std::string name = SaveName();
+    const engine::Status result = Write(name);
+    onSaved.Invoke(this, moment, name, result);
+    return result;
+}
+
+engine::Status StorySaver::Write(const std::string& name) {
     NarrativeData* current = NarrativeData::Get();
     // Nothing is written then: an empty record would replace the player's real save of that name.
     if (!current) return engine::MakeError("there is no story record to save (no NarrativeManager)");
-    const std::string name = SaveName();
     // The current record itself when it is the one kept here, so that what holds it sees the stamps
     // the save puts on it; a record a host supplies through getData is saved as a copy.
     std::shared_ptr<NarrativeData> record = current == NarrativeData::narrative_data.get()

@@ -61,6 +61,12 @@ static int Run(int argc, char** argv) {
                  "at the end, print frames per second and the median CPU time of the device's preparation, "
                  "and what the sound device played");
     app.add_flag("--bare", bare, "draw nothing but the main camera's clear colour (to measure the loop)");
+    std::string ads_kind = "desktop";
+    app.add_option("--ads", ads_kind,
+                   "the ads SDK in the window: desktop (placeholder panels, the default) or scripted (the "
+                   "headless runner's, which answers at once: a scripted run then traces as in yw-run); "
+                   "headless it is always scripted")
+        ->check(CLI::IsMember({"desktop", "scripted"}));
     CLI11_PARSE(app, argc, argv);
 
     frontend::WindowOptions window;
@@ -81,9 +87,10 @@ static int Run(int argc, char** argv) {
     auto platform = frontend::Platform::Open(window);
     if (!platform)
         std::fprintf(stderr, "yw-play: %s: playing headless instead\n", platform.error().message.c_str());
-    // With the window, ads come from the desktop SDK and show as placeholder panels; headless they
-    // stay scripted, as in yw-run.
-    if (platform) {
+    // With the window, ads come from the desktop SDK and show as placeholder panels, unless a scripted
+    // run asks for the headless runner's SDK, whose answers come at once, so that its trace is yw-run's;
+    // headless they stay scripted, as in yw-run.
+    if (platform && ads_kind == "desktop") {
         desktop_ads = std::make_unique<ads::DesktopAds>();
         ads::SetCurrent(desktop_ads.get());
     }

@@ -13,6 +13,7 @@
 #include "engine/scene/Time.h"
 #include "engine/storage/DataFolder.h"
 #include "engine/text/Locale.h"
+#include "game/GameTrace.h"
 #include "game/Registration.h"
 #include "narrative/Registration.h"
 #include "narrative/audio/TheAudio.h"
@@ -55,7 +56,8 @@ void PlayOptions::AddTo(CLI::App& app) {
                    "locale of texts and numbers, e.g. de-DE (default: from LC_ALL, LC_MESSAGES, LANG)");
     app.add_flag(
         "--trace", trace,
-        "print a line for every callback of the narrative manager and every sound its audio channels play");
+        "print a line for every callback of the narrative manager, every sound its audio channels play, and "
+        "what the panels and the game's screens show");
     app.add_option("--seed", seed_text, "seed of the story's random draws (default: a random seed)");
     app.add_option("--save", save_name, "save the story record under this name when the run ends");
     app.set_version_flag("--version", std::string(engine::build::kVersion));
@@ -102,11 +104,19 @@ std::optional<int> PlaySession::Start(const PlayOptions& options, const CLI::App
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     });
+    // Every scene that starts says so, not only the first: a run that goes from the splash through the
+    // menu into a level reads as the player saw it.
     attached_ = run_.runtime().onSceneLoaded.Connect([this](engine::Scene& scene) {
+        int objects = 0;
+        for (const auto& r : scene.roots())
+            objects += CountObjects(*r);
+        std::printf("t=%.3f scene %s: %d objects\n", engine::Time::GameTime(), scene.name().c_str(), objects);
+        std::fflush(stdout);
         if (!options_.trace) return;
         if (Yarnwick::NarrativeManager* m = Yarnwick::NarrativeManager::Get()) tracer_->Attach(*m);
         if (Yarnwick::TheAudio* a = Yarnwick::TheAudio::Get()) tracer_->AttachAudio(*a);
         Yarnwick::AttachPanelTrace(*tracer_, scene);
+        AttachGameTrace(*tracer_, scene);
     });
     run_.frame_duration = options_.frame_time;
     if (engine::Status st = run_.OpenContent(options_.content); !st) {
@@ -134,11 +144,6 @@ std::optional<int> PlaySession::Start(const PlayOptions& options, const CLI::App
         std::fprintf(stderr, "%s: %s\n", p, st.message().c_str());
         return 1;
     }
-    int objects = 0;
-    for (const auto& r : run_.scene()->roots())
-        objects += CountObjects(*r);
-    std::printf("t=%.3f scene %s: %d objects\n", engine::Time::GameTime(), run_.scene()->name().c_str(),
-                objects);
     return std::nullopt;
 }
 

@@ -38,8 +38,9 @@ public:
     ~PlaySession() = default;
 
     /// Applies the options that change the process (data folder, locale, seed), checks the others,
-    /// registers the game's types, opens the content, loads the script and the scene and prints the
-    /// scene line. nullopt to go on; otherwise the exit code, with the reason on stderr.
+    /// registers the game's types, opens the content, loads the script and the scene. Every scene that
+    /// starts, this one and those it leads to, prints its scene line. nullopt to go on; otherwise the exit
+    /// code, with the reason on stderr.
     std::optional<int> Start(const PlayOptions& options, const CLI::App& app);
 
     engine::HeadlessRunner& runner() { return run_; }

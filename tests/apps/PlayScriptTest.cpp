@@ -1,5 +1,6 @@
-// scripts/play as a player runs it, on the programs of this build (YW_PLAY_BUILD_DIR): what it hands
-// the runner headless and the window program, with and without a content folder of its own.
+// scripts/play as a player runs it, on the programs of this build (YW_PLAY_BUILD_DIR): the playthrough
+// it plays headless, and what it hands the runner and the window program, with and without a content
+// folder of its own.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/ReadFile.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -28,14 +30,27 @@ yw_test::ProgramResult Play(const fs::path& build, std::vector<std::string> args
     return r;
 }
 
-TEST(PlayScript, HeadlessPlaysTheStoryByDefaultOrTheFirstSceneOfAnotherContentFolder) {
+TEST(PlayScript, HeadlessPlaysThePlaythroughByDefaultOrTheFirstSceneOfAnotherContentFolder) {
     const fs::path build = fs::path(YW_RUN_TOOL).parent_path().parent_path();
+    // The playthrough's fresh data folder is made under TMPDIR, and stays there with the save.
+    yw_test::TempFolder tmp;
     yw_test::TempFolder data;
     setenv("YW_DATA_DIR", data.path().c_str(), 1);
+    setenv("TMPDIR", tmp.path().c_str(), 1);
     const auto bare = Play(build, {"--headless"});
+    unsetenv("TMPDIR");
     EXPECT_EQ(bare.exit_code, 0) << bare.err;
-    EXPECT_THAT(bare.out, HasSubstr("scene Story:"));
-    EXPECT_THAT(bare.out, HasSubstr("stopped after 840 frames"));
+    const std::string reviewed =
+        yw_test::ReadFile(fs::path(YW_CONTENT_DIR) / "scripts" / "playthrough.transcript");
+    ASSERT_FALSE(reviewed.empty());
+    EXPECT_TRUE(bare.out == reviewed) << bare.out;
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(tmp.path()))
+        folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path save = folders.front() / "player.yw";
+    EXPECT_TRUE(fs::exists(save));
+    EXPECT_THAT(bare.err, HasSubstr("the story was saved to " + save.string()));
 
     const auto flow = Play(build, {"--headless", "--content", "tests/game/fixtures/flow", "--frames", "2"});
     EXPECT_EQ(flow.exit_code, 0) << flow.err;
@@ -44,7 +59,7 @@ TEST(PlayScript, HeadlessPlaysTheStoryByDefaultOrTheFirstSceneOfAnotherContentFo
 }
 
 // The window program is a stand-in that prints its arguments: a test has no display to open.
-TEST(PlayScript, TheWindowOpensTheStoryUnlessASceneOrAnotherContentFolderIsNamed) {
+TEST(PlayScript, TheWindowOpensTheGameAtItsSplashOrTheSceneOrContentFolderNamed) {
     yw_test::TempFolder build;
     fs::create_directories(build.path() / "apps");
     const fs::path player = build.path() / "apps" / "yw-play";
@@ -55,7 +70,7 @@ TEST(PlayScript, TheWindowOpensTheStoryUnlessASceneOrAnotherContentFolderIsNamed
         const char* given;
     };
     const Case cases[] = {
-        {{"--window"}, "--content content --scene Story\n"},
+        {{"--window"}, "--content content\n"},
         {{"--window", "--scene", "Menu"}, "--content content --scene Menu\n"},
         {{"--window", "--content", "tests/game/fixtures/flow"}, "--content tests/game/fixtures/flow\n"},
     };
