@@ -69,6 +69,13 @@ std::string ResourceFile(std::string_view path) {
     return "Resources/" + std::string(path) + (png ? "" : ".json");
 }
 
+// The resource path of a file of Resources/: without ".json", a texture or sound with its extension.
+std::string ResourcePath(const std::string& file) {
+    std::string path = file.substr(std::string_view("Resources/").size());
+    if (fs::path(path).extension() == ".json") path.resize(path.size() - 5);
+    return path;
+}
+
 std::string Relative(const fs::path& file, const fs::path& root) {
     return file.lexically_relative(root).generic_string();
 }
@@ -125,9 +132,12 @@ public:
             const std::string file = Relative((*library)->ScenePath(name), root_);
             const json* j = Json(file);
             if (!j) continue;
+            // A scene that the content check refuses still says which files it means to use.
+            const std::set<std::string> files = Reach(file);
+            reached.insert(files.begin(), files.end());
             auto scene = engine::LoadSceneFile((*library)->ScenePath(name));
             if (!scene) continue;
-            CheckScene(name, file, *j, **scene, reached);
+            CheckScene(name, file, *j, **scene);
             scenes_.push_back(std::move(scene).value());
         }
         CheckEvents();
@@ -330,7 +340,7 @@ private:
     // ---- a scene
 
     void CheckScene(const std::string& name, const std::string& file, const json& j,
-                    const engine::Scene& scene, std::set<std::string>& reached) {
+                    const engine::Scene& scene) {
         // A file's object paths start at its own top level: the scene's objects, or the template's root.
         std::vector<std::pair<std::string, std::vector<const engine::SceneObject*>>> trees;
         std::vector<const engine::SceneObject*> roots;
@@ -341,13 +351,11 @@ private:
                 MapObject(*scene.roots()[i], (*objects)[i], file, "/objects/" + std::to_string(i), 0);
         }
         trees.emplace_back(file, std::move(roots));
-        const std::set<std::string> files = Reach(file);
-        reached.insert(files.begin(), files.end());
-        for (const std::string& f : files) {
+        for (const std::string& f : Reach(file)) {
             const json* tj = f.rfind("Resources/", 0) == 0 ? Json(f) : nullptr;
             if (!tj || !tj->is_object() || !tj->contains("template") || !(*tj)["template"].is_object())
                 continue;
-            const std::string path = f.substr(10, f.size() - 10 - 5);
+            const std::string path = ResourcePath(f);
             auto t = engine::Resources::LoadTemplate(path);
             if (!t) continue;
             MapObject(**t, (*tj)["template"], f, "/template", 0);
@@ -660,16 +668,33 @@ private:
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             if (it->is_regular_file(ec) && IsAssetFile(it->path()))
                 files.push_back(Relative(it->path(), root_));
+        // Files that only dead files name are dead too; saying which names them tells the author
+        // where the chain starts.
+        std::map<std::string, std::vector<std::string>> named_by;
+        for (const std::string& f : files) {
+            if (reached.count(f) || fs::path(f).extension() != ".json") continue;
+            if (const json* j = Json(f)) {
+                std::vector<std::string> refs;
+                Scan(*j, refs);
+                for (const std::string& r : refs)
+                    if (r != f) named_by[r].push_back(ResourcePath(f));
+            }
+        }
         for (const std::string& f : files) {
             if (reached.count(f)) continue;
-            const fs::path p(f);
-            const bool json_file = p.extension() == ".json";
-            std::string path = f.substr(10);
-            if (json_file) path.resize(path.size() - 5);
-            Warn(f, "",
-                 Quote(path) +
-                     " is never loaded: no scene of the build list reaches it through its references, and it "
-                     "lies in no folder that a TheLoader reads whole (actors_folder, quests_folder)");
+            std::string message =
+                Quote(ResourcePath(f)) +
+                " is never loaded: no scene of the build list reaches it through its references, "
+                "and it lies in no folder that a TheLoader reads whole (actors_folder, "
+                "quests_folder)";
+            if (auto it = named_by.find(f); it != named_by.end()) {
+                std::string list;
+                for (const std::string& r : it->second)
+                    list += (list.empty() ? "" : ", ") + Quote(r);
+                message += "; only " + list + ", never loaded either, " +
+                           (it->second.size() == 1 ? "names" : "name") + " it";
+            }
+            Warn(f, "", message);
         }
     }
 
