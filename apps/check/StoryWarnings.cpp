@@ -90,6 +90,28 @@ bool IsAssetFile(const fs::path& file) {
            ext == ".otf";
 }
 
+// JSON pointers in the order of the file: array indexes by number, so /objects/9 comes before /objects/10.
+bool PointerBefore(std::string_view a, std::string_view b) {
+    auto token = [](std::string_view& p) {
+        p.remove_prefix(p.empty() ? 0 : 1);
+        const std::size_t end = std::min(p.find('/'), p.size());
+        std::string_view t = p.substr(0, end);
+        p.remove_prefix(end);
+        return t;
+    };
+    auto number = [](std::string_view t) {
+        return !t.empty() && t.size() < 10 && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    while (!a.empty() && !b.empty()) {
+        const std::string_view ta = token(a);
+        const std::string_view tb = token(b);
+        if (ta == tb) continue;
+        if (number(ta) && number(tb)) return std::stoi(std::string(ta)) < std::stoi(std::string(tb));
+        return ta < tb;
+    }
+    return a.empty() && !b.empty();
+}
+
 const char* EventTypeName(NarrativeEventType type) {
     switch (type) {
         case NarrativeEventType::Manual:
@@ -144,7 +166,9 @@ public:
         CheckCodes();
         CheckUnused(reached);
         std::sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
-            return std::tie(a.file, a.pointer, a.message) < std::tie(b.file, b.pointer, b.message);
+            if (a.file != b.file) return a.file < b.file;
+            if (a.pointer != b.pointer) return PointerBefore(a.pointer, b.pointer);
+            return a.message < b.message;
         });
         findings_.erase(std::unique(findings_.begin(), findings_.end(),
                                     [](const Finding& a, const Finding& b) {
@@ -577,19 +601,21 @@ private:
                 touched = touched || engine::Layers::Collide(a.layer, layer);
             }
             if (touched) continue;
-            const std::string who = r.region->player_only ? "the player's" : "an actor's";
-            std::string message = "the region " + Quote(r.region->region_id) + " is on layer " +
-                                  LayerName(layer) + ", which no collider of " + who +
-                                  " can touch in the scene " + Quote(scene) +
-                                  ", so it never counts anyone and its events never start (";
+            const std::string region = "the region " + Quote(r.region->region_id);
+            std::string message;
             if (layers.empty()) {
-                message += r.region->player_only ? "no player actor there has a collider)"
-                                                 : "no actor there has a collider)";
+                message = region + " counts no one in the scene " + Quote(scene) + ": no " +
+                          (r.region->player_only ? "player actor" : "actor") +
+                          " there has a collider, so its events never start";
             } else {
                 std::string list;
                 for (int l : layers)
                     list += (list.empty() ? "" : ", ") + LayerName(l);
-                message += "their layers: " + list + "; build.json's ignore_collisions keeps them apart)";
+                message = region + " is on layer " + LayerName(layer) +
+                          ", which build.json's ignore_collisions keeps apart from every layer that " +
+                          (r.region->player_only ? "the player's colliders" : "actors' colliders") +
+                          " are on in the scene " + Quote(scene) + " (" + list +
+                          "), so it never counts anyone and its events never start";
             }
             Warn(r.loc.file, r.loc.pointer, message);
         }
@@ -615,8 +641,9 @@ private:
             if (e.type == NarrativeEventType::Manual && !started_.count(key)) {
                 Warn(e.loc.file, e.loc.pointer,
                      "the Manual event " + Quote(e.name) +
-                         " is started by nothing in the content (no effect, go_to, trigger_event or binding "
-                         "names it)");
+                         " is started by nothing in the content (no effect starts it, and no go_to, "
+                         "trigger_event "
+                         "or binding names it)");
             } else if (e.type == NarrativeEventType::AfterEvent) {
                 const std::string pointer = FieldPointer(e.loc, "trigger_target");
                 if (e.target.empty()) {
@@ -632,10 +659,9 @@ private:
                 Warn(e.loc.file, pointer,
                      "the AfterEvent event " + Quote(e.name) + " follows " + Quote(t.name) + " (" +
                          EventTypeName(t.type) +
-                         "), which nothing in the content can start (no effect, go_to, trigger_event or "
-                         "binding "
-                         "names it, and no trigger of its own leads to it), so it never starts by its "
-                         "trigger");
+                         "), which nothing in the content can start (no effect starts it, no go_to, "
+                         "trigger_event or binding names it, and no trigger of its own leads to it), so it "
+                         "never starts by its trigger");
             }
         }
     }
