@@ -107,6 +107,9 @@ bool PointerBefore(std::string_view a, std::string_view b) {
         const std::string_view tb = token(b);
         if (ta == tb) continue;
         if (number(ta) && number(tb)) return std::stoi(std::string(ta)) < std::stoi(std::string(tb));
+        // An object's components are written before its children.
+        if (ta == "components" && tb == "children") return true;
+        if (ta == "children" && tb == "components") return false;
         return ta < tb;
     }
     return a.empty() && !b.empty();
@@ -195,6 +198,7 @@ private:
     struct ActorShape {
         int layer = 0;
         bool player = false;
+        bool flat = false;  // a 2D volume: it meets only 2D volumes
     };
     struct RegionUse {
         Loc loc;
@@ -396,14 +400,19 @@ private:
     }
 
     void Walk(const engine::SceneObject& object, const std::string& file, SceneWorld& world) {
-        const bool shaped = object.GetComponent<engine::PhysicsShape>() != nullptr;
-        if (const auto* actor = object.GetComponent<Yarnwick::Actor>(); actor && shaped)
-            world.actors.push_back({object.layer(), actor->data && actor->data->is_player});
-        else if (object.GetComponent<Yarnwick::Demo::PlayerCharacterDemo>() && shaped)
-            world.actors.push_back({object.layer(), true});
+        // A region counts the shapes that carry an Actor on their own object.
+        const auto* actor = object.GetComponent<Yarnwick::Actor>();
+        const bool walker = object.GetComponent<Yarnwick::Demo::PlayerCharacterDemo>() != nullptr;
+        if (actor || walker) {
+            std::vector<engine::PhysicsShape*> shapes;
+            object.GetComponents(shapes);
+            const bool player = walker || (actor->data && actor->data->is_player);
+            for (const engine::PhysicsShape* shape : shapes)
+                world.actors.push_back({object.layer(), player, shape->flat()});
+        }
         for (const auto& c : object.components()) {
             const Loc loc = LocOf(*c, file);
-            if (const json* cj = JsonAt(loc); cj && comp_loc_.count(c.get())) ScanBindings(*cj, loc.file);
+            if (const json* cj = JsonAt(loc); cj && comp_loc_.count(c.get())) ScanBindings(*cj, loc);
             if (auto* e = dynamic_cast<const Yarnwick::NarrativeEvent*>(c.get())) {
                 EventInfo info{loc, object.name(), e->trigger_type, {}};
                 if (e->trigger_type == NarrativeEventType::AfterEvent)
@@ -431,11 +440,12 @@ private:
     }
 
     // A bound event is an array of bindings; each object its target or arguments name counts as named.
-    void ScanBindings(const json& component, const std::string& file) {
+    void ScanBindings(const json& component, const Loc& loc) {
         if (!component.is_object()) return;
         for (auto it = component.begin(); it != component.end(); ++it) {
             if (!it->is_array()) continue;
-            for (const json& b : *it) {
+            for (std::size_t i = 0; i < it->size(); ++i) {
+                const json& b = (*it)[i];
                 if (!b.is_object() || !b.contains("method")) continue;
                 std::vector<const json*> refs;
                 if (auto t = b.find("target"); t != b.end()) refs.push_back(&*t);
@@ -445,9 +455,29 @@ private:
                         refs.push_back(&v);
                 for (const json* r : refs)
                     if (r->is_object() && r->contains("ref") && (*r)["ref"].is_string())
-                        Start(EventKey(Resolve(file, (*r)["ref"].get_ref<const std::string&>())));
+                        Start(EventKey(Resolve(loc.file, (*r)["ref"].get_ref<const std::string&>())));
+                QuestBinding(b, loc.pointer + '/' + it.key() + '/' + std::to_string(i), loc.file);
             }
         }
+    }
+
+    // The manager's quest operations take the quest as their first argument; null reaches no quest.
+    void QuestBinding(const json& b, const std::string& pointer, const std::string& file) {
+        static const std::set<std::string> kQuestMethods = {"StartQuest",       "CompleteQuest",
+                                                            "FailQuest",        "CancelQuest",
+                                                            "AddQuestProgress", "SetQuestProgress"};
+        const auto component = b.find("component");
+        const auto method = b.find("method");
+        if (component == b.end() || *component != "NarrativeManager" || !method->is_string() ||
+            !kQuestMethods.count(method->get<std::string>()))
+            return;
+        const json* first = nullptr;
+        if (auto a = b.find("argument"); a != b.end()) first = &*a;
+        if (auto a = b.find("arguments"); a != b.end() && a->is_array() && !a->empty()) first = &(*a)[0];
+        if (!first || !first->is_null()) return;
+        Warn(file, pointer,
+             "the binding NarrativeManager." + method->get<std::string>() +
+                 " names no quest (its first argument is null), so it does nothing");
     }
 
     // The object a path names in a file, as the reader finds it: the first of each name on the way.
@@ -593,10 +623,18 @@ private:
     void CheckRegions(const std::string& scene, const SceneWorld& world) {
         for (const RegionUse& r : world.regions) {
             const int layer = r.region->object().layer();
+            std::vector<engine::PhysicsShape*> volumes;
+            r.region->object().GetComponents(volumes);
+            bool solid = false;
+            bool flat = false;
+            for (const engine::PhysicsShape* v : volumes)
+                (v->flat() ? flat : solid) = true;
+            // Without a volume nothing enters it whatever the layers; that is not this warning's matter.
+            if (!solid && !flat) continue;
             std::set<int> layers;
             bool touched = false;
             for (const ActorShape& a : world.actors) {
-                if (r.region->player_only && !a.player) continue;
+                if ((r.region->player_only && !a.player) || !(a.flat ? flat : solid)) continue;
                 layers.insert(a.layer);
                 touched = touched || engine::Layers::Collide(a.layer, layer);
             }
@@ -605,8 +643,11 @@ private:
             std::string message;
             if (layers.empty()) {
                 message = region + " counts no one in the scene " + Quote(scene) + ": no " +
-                          (r.region->player_only ? "player actor" : "actor") +
-                          " there has a collider, so its events never start";
+                          (r.region->player_only ? "player actor" : "actor") + " there has a " +
+                          (solid && flat ? "collider"
+                           : solid       ? "3D collider"
+                                         : "2D collider") +
+                          ", which its volume needs to meet, so its events never start";
             } else {
                 std::string list;
                 for (int l : layers)

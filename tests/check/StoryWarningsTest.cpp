@@ -91,18 +91,24 @@ const Case kCases[] = {
       "Scenes/Level.json: warning: /objects/0/children/4/components/0/anim: the portrait trigger \"Talk\" "
       "has no portrait to play on: the line has no speaker (actor)"}},
     {"quests",
-     {"Scenes/Level.json: warning: /objects/0/children/0/components/2/value_data: the effect StartQuest "
+     {"Scenes/Level.json: warning: /objects/1/components/0/onEnd/0: the binding NarrativeManager.StartQuest "
+      "names no quest (its first argument is null), so it does nothing",
+      "Scenes/Level.json: warning: /objects/1/components/1: the condition QuestActive names no quest "
+      "(value_data is empty), so it is never met",
+      "Scenes/Level.json: warning: /objects/1/children/0/components/2/value_data: the effect StartQuest "
       "names \"Actors/keeper\", which is no QuestData, so it does nothing",
-      "Scenes/Level.json: warning: /objects/0/children/0/components/3/value_data: the effect CompleteQuest "
-      "names the quest \"Quests/blank\", whose quest_id is empty: no quest is defined by that id",
-      "Scenes/Level.json: warning: /objects/0/components/1: the condition QuestActive names no quest "
-      "(value_data is empty), so it is never met"}},
+      "Scenes/Level.json: warning: /objects/1/children/0/components/3/value_data: the effect CompleteQuest "
+      "names the quest \"Quests/blank\", whose quest_id is empty: no quest is defined by that id"}},
     {"regions",
      {"Scenes/Empty.json: warning: /objects/0/components/1: the region \"gate\" counts no one in the scene "
-      "\"Empty\": no player actor there has a collider, so its events never start",
+      "\"Empty\": no player actor there has a 3D collider, which its volume needs to meet, so its events "
+      "never start",
       "Scenes/Level.json: warning: /objects/2/components/1: the region \"pond\" is on layer 9 "
       "(\"Triggers\"), which build.json's ignore_collisions keeps apart from every layer that the player's "
       "colliders are on in the scene \"Level\" (8 (\"Player\")), so it never counts anyone and its events "
+      "never start",
+      "Scenes/Level.json: warning: /objects/5/components/1: the region \"lily\" counts no one in the scene "
+      "\"Level\": no player actor there has a 2D collider, which its volume needs to meet, so its events "
       "never start"}},
     {"unused",
      {"Resources/Art/unused.png: warning: \"Art/unused.png\" is never loaded: no scene of the build list "
