@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -21,6 +19,7 @@
 #include "character/Registration.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/content/ContentFiles.h"
+#include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/LayerMask.h"
@@ -215,14 +214,12 @@ private:
     const json* Json(const std::string& file) {
         auto it = json_.find(file);
         if (it == json_.end()) {
-            std::ifstream in(root_ / file, std::ios::binary);
-            json j;
-            if (in) {
-                std::stringstream text;
-                text << in.rdbuf();
-                j = json::parse(text.str(), nullptr, false);
-            } else {
-                j = json::value_t::discarded;
+            // As the loader reads content files: plain files of bounded size and nesting, so that no
+            // file can exhaust the memory or the stack of the walks below.
+            json j = json::value_t::discarded;
+            if (auto text = engine::content::ReadTextFile(root_ / file);
+                text && !engine::content::NestedDeeperThan(*text, engine::content::kMaxNesting)) {
+                if (auto parsed = engine::content::ParseJson(*text, file)) j = std::move(parsed).value();
             }
             it = json_.emplace(file, std::move(j)).first;
         }
@@ -268,7 +265,8 @@ private:
     void AddFolder(const std::string& folder, std::vector<std::string>& out) {
         std::error_code ec;
         const fs::path dir = root_ / "Resources" / folder;
-        if (folder.empty() || !fs::is_directory(dir, ec)) return;
+        // A folder that leaves Resources/ is one LoadAll would not read.
+        if (!engine::content::IsContentPath(folder) || !fs::is_directory(dir, ec)) return;
         for (auto it = fs::recursive_directory_iterator(dir, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             if (it->is_regular_file(ec)) out.push_back(Relative(it->path(), root_));

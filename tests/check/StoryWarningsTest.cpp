@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "apps/check/StoryWarnings.h"
 #include "engine/content/Resources.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -144,6 +146,25 @@ TEST(StoryWarningsContent, CleanFolderGivesNone) {
 TEST(StoryWarningsContent, FolderThatDoesNotOpenGivesNone) {
     // Refusing it is the content check's part; warnings about it would only repeat that.
     EXPECT_THAT(Lines(kFixtures / "no-such-folder"), IsEmpty());
+}
+
+// A file is read as the loader reads it, so one nested deeper than any content file may be is left
+// unread rather than walked, which would take a frame of the stack per level.
+TEST(StoryWarningsContent, FileNestedTooDeepIsNotWalked) {
+    yw_test::TempFolder folder;
+    std::filesystem::copy(kFixtures / "clean", folder.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(folder.path() / "Resources/Deep");
+    {
+        std::ofstream deep(folder.path() / "Resources/Deep/deep.json");
+        const std::size_t levels = 1'000'000;
+        deep << "{ \"$type\": \"Material\", \"x\": " << std::string(levels, '[') << std::string(levels, ']')
+             << " }";
+    }
+    EXPECT_THAT(
+        Lines(folder.path()),
+        ElementsAreArray({"Resources/Deep/deep.json: warning: \"Deep/deep\" is never loaded: no scene of the "
+                          "build list reaches it through its references, and it lies in no folder that a "
+                          "TheLoader reads whole (actors_folder, quests_folder)"}));
 }
 
 // The shipped content may give only the warnings listed here, each of them a fault of the content
