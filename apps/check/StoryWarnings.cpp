@@ -186,7 +186,8 @@ private:
         Loc loc;
         std::string name;  // the object's name, for messages
         NarrativeEventType type = NarrativeEventType::InteractActor;
-        std::string target;  // AfterEvent: the key of the event it follows, empty for none
+        std::string target;        // AfterEvent: the key of the event it follows, empty for none
+        bool own_trigger = false;  // its trigger can fire without anything naming the event
     };
     struct CodeUse {
         Loc loc;
@@ -412,7 +413,7 @@ private:
             const Loc loc = LocOf(*c, file);
             if (const json* cj = JsonAt(loc); cj && comp_loc_.count(c.get())) ScanBindings(*cj, loc);
             if (auto* e = dynamic_cast<const Yarnwick::NarrativeEvent*>(c.get())) {
-                EventInfo info{loc, object.name(), e->trigger_type, {}};
+                EventInfo info{loc, object.name(), e->trigger_type, {}, OwnTrigger(*e)};
                 if (e->trigger_type == NarrativeEventType::AfterEvent)
                     info.target = EventKey(e->trigger_target.get());
                 if (comp_loc_.count(e)) events_.emplace(loc.Key(), std::move(info));
@@ -431,6 +432,28 @@ private:
         }
         for (const auto& child : object.children())
             Walk(*child, file, world);
+    }
+
+    // Whether the event's trigger has a source to hook to, as the event hooks it on its first frame:
+    // an actor (by its object or its definition) for the actor triggers, a region for the region ones.
+    static bool OwnTrigger(const Yarnwick::NarrativeEvent& e) {
+        const engine::SceneObject* target = e.trigger_target.get();
+        switch (e.trigger_type) {
+            case NarrativeEventType::Manual:
+            case NarrativeEventType::AfterEvent:
+                return false;
+            case NarrativeEventType::InteractActor:
+            case NarrativeEventType::NearActor:
+                return e.trigger_actor || (target && target->GetComponent<Yarnwick::Actor>());
+            case NarrativeEventType::EnterRegion:
+            case NarrativeEventType::LeaveRegion:
+                return target && target->GetComponent<Yarnwick::Region>();
+            case NarrativeEventType::AtStart:
+            case NarrativeEventType::AutoTrigger:
+            case NarrativeEventType::Interval:
+                return true;
+        }
+        return false;
     }
 
     void Start(const std::string& key) {
@@ -669,8 +692,7 @@ private:
         if (it == events_.end()) return false;
         if (started_.count(key)) return true;
         const EventInfo& e = it->second;
-        if (e.type == NarrativeEventType::Manual) return false;
-        if (e.type != NarrativeEventType::AfterEvent) return true;
+        if (e.type != NarrativeEventType::AfterEvent) return e.own_trigger;
         if (!visiting.insert(key).second) return false;
         return !e.target.empty() && Reachable(e.target, visiting);
     }

@@ -45,7 +45,11 @@ TEST_P(StoryWarnings, FixtureGivesExactlyItsPlantedWarnings) {
 
 const Case kCases[] = {
     {"after",
-     {"Scenes/Level.json: warning: /objects/7/components/0: the Manual event \"Lost\" is started by nothing "
+     {"Scenes/Level.json: warning: /objects/4/components/0/trigger_target: the AfterEvent event "
+      "\"AfterTalk\" follows \"Talk\" (InteractActor), which nothing in the content can start (no effect "
+      "starts it, no go_to, trigger_event or binding names it, and no trigger of its own leads to it), so it "
+      "never starts by its trigger",
+      "Scenes/Level.json: warning: /objects/7/components/0: the Manual event \"Lost\" is started by nothing "
       "in the content (no effect starts it, and no go_to, trigger_event or binding names it)",
       "Scenes/Level.json: warning: /objects/8/components/0/trigger_target: the AfterEvent event \"Sequel\" "
       "follows \"Lost\" (Manual), which nothing in the content can start (no effect starts it, no go_to, "
@@ -61,7 +65,11 @@ const Case kCases[] = {
       "trigger",
       "Scenes/Level.json: warning: /objects/11/components/0: the AfterEvent event \"Orphan\" follows no "
       "event (its trigger_target holds no NarrativeEvent), so it never starts by its trigger",
-      "Scenes/Level.json: warning: /objects/13/components/0/trigger_target: the AfterEvent event "
+      "Scenes/Level.json: warning: /objects/23/components/0/trigger_target: the AfterEvent event "
+      "\"AfterLedge\" follows \"Ledge\" (EnterRegion), which nothing in the content can start (no effect "
+      "starts it, no go_to, trigger_event or binding names it, and no trigger of its own leads to it), so it "
+      "never starts by its trigger",
+      "Scenes/Level.json: warning: /objects/24/components/0/trigger_target: the AfterEvent event "
       "\"AfterPlain\" follows no event (its trigger_target holds no NarrativeEvent), so it never starts by "
       "its trigger"}},
     {"codes",
