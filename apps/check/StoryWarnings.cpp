@@ -54,8 +54,9 @@ struct Loc {
     std::string Key() const { return file + '#' + pointer; }
 };
 
+// Authored values are quoted as the loader's messages quote them: a long one is cut, with its length.
 std::string Quote(std::string_view s) {
-    return '"' + std::string(s) + '"';
+    return engine::content::Quoted(s);
 }
 
 bool IsBlank(std::string_view s) {
@@ -732,7 +733,7 @@ private:
             const std::string pointer = FieldPointer(c.loc, "text");
             if (c.kind != 'i' && c.kind != 'f' && c.kind != 's') {
                 Warn(c.loc.file, pointer,
-                     "the text code " + c.code +
+                     "the text code " + engine::content::Shortened(c.code) +
                          " shows nothing: its kind is none of i, f and s, so it "
                          "disappears from the text");
                 continue;
@@ -741,8 +742,9 @@ private:
             const char* effect = c.kind == 'i' ? "CustomInt" : c.kind == 'f' ? "CustomFloat" : "CustomString";
             const char* shows = c.kind == 's' ? "an empty text" : "0";
             Warn(c.loc.file, pointer,
-                 "the text code " + c.code + " shows a value that no effect in the content sets (no " +
-                     effect + " effect has the target_id " + Quote(c.id) + "), so it shows " + shows);
+                 "the text code " + engine::content::Shortened(c.code) +
+                     " shows a value that no effect in the content sets (no " + effect +
+                     " effect has the target_id " + Quote(c.id) + "), so it shows " + shows);
         }
     }
 
@@ -757,14 +759,14 @@ private:
                 files.push_back(Relative(it->path(), root_));
         // Files that only dead files name are dead too; saying which names them tells the author
         // where the chain starts.
-        std::map<std::string, std::vector<std::string>> named_by;
+        std::map<std::string, std::set<std::string>> named_by;
         for (const std::string& f : files) {
             if (reached.count(f) || fs::path(f).extension() != ".json") continue;
             if (const json* j = Json(f)) {
                 std::vector<std::string> refs;
                 Scan(*j, refs);
                 for (const std::string& r : refs)
-                    if (r != f) named_by[r].push_back(ResourcePath(f));
+                    if (r != f) named_by[r].insert(ResourcePath(f));
             }
         }
         for (const std::string& f : files) {
