@@ -175,26 +175,9 @@ TEST(StoryWarningsContent, FileNestedTooDeepIsNotWalked) {
                           "TheLoader reads whole (actors_folder, quests_folder)"}));
 }
 
-// The shipped content may give only the warnings listed here, each of them a fault of the content
-// that its authors were told about: the clips below and their sounds are used by no scene (only by
-// the runner's sound tests, which write scenes of their own).
-TEST(StoryWarningsContent, ShippedContentGivesNoOtherWarning) {
-    const std::vector<std::string> known = {
-        "Resources/Sounds/chime.json: warning: \"Sounds/chime\" is never loaded: no scene of the build list "
-        "reaches it through its references, and it lies in no folder that a TheLoader reads whole "
-        "(actors_folder, quests_folder)",
-        "Resources/Sounds/chime.wav: warning: \"Sounds/chime.wav\" is never loaded: no scene of the build "
-        "list reaches it through its references, and it lies in no folder that a TheLoader reads whole "
-        "(actors_folder, quests_folder); only \"Sounds/chime\", never loaded either, names it",
-        "Resources/Sounds/loop.json: warning: \"Sounds/loop\" is never loaded: no scene of the build list "
-        "reaches it through its references, and it lies in no folder that a TheLoader reads whole "
-        "(actors_folder, quests_folder)",
-        "Resources/Sounds/loop.wav: warning: \"Sounds/loop.wav\" is never loaded: no scene of the build "
-        "list reaches it through its references, and it lies in no folder that a TheLoader reads whole "
-        "(actors_folder, quests_folder); only \"Sounds/loop\", never loaded either, names it",
-    };
-    for (const std::string& line : Lines(YW_CONTENT_DIR))
-        EXPECT_THAT(known, ::testing::Contains(line)) << "the shipped content warns: " << line;
+// The shipped content gives no warning: every rule is met by what the game ships.
+TEST(StoryWarningsContent, ShippedContentGivesNone) {
+    EXPECT_THAT(Lines(YW_CONTENT_DIR), ::testing::IsEmpty());
 }
 
 TEST(StoryWarningsRunner, StrictFailsOnAWarningOnly) {
