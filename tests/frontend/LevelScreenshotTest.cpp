@@ -1,5 +1,5 @@
-// The farm level in a real window under Xvfb, as its script plays it, at a large and a small size: the
-// desktop SDK's banner holds the top centre of the screen, so the story's UI must keep out of its band.
+// The farm level in a real window under Xvfb, as its script plays it, at a large and a small size and at 4:3:
+// the desktop SDK's banner holds the top centre of the screen, so the story's UI must keep out of its band.
 // The checks find the quest box and the journal by their own colours instead of assuming where they are,
 // so a layout that slides them under the banner fails here whatever its numbers.
 //
@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -40,12 +41,29 @@ Rgb At(SDL_Surface* s, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
-// Coordinates of the 1280 × 720 picture, scaled to the picture's size.
-int Sx(SDL_Surface* s, float x) {
-    return static_cast<int>(x * static_cast<float>(s->w) / 1280);
+// The UI's canvases are scaled from 1280 × 720 by the geometric mean of the window's two ratios
+// (`match` 0.5), so at other shapes than 16:9 a point of the 1280 × 720 picture moves by its anchor: these
+// give the pixel of a point of that picture anchored to the window's left, centre or right, top or bottom.
+float Scale(SDL_Surface* s) {
+    return std::sqrt(static_cast<float>(s->w) * static_cast<float>(s->h) / (1280.0f * 720.0f));
 }
-int Sy(SDL_Surface* s, float y) {
-    return static_cast<int>(y * static_cast<float>(s->h) / 720);
+int Units(SDL_Surface* s, float units) {
+    return static_cast<int>(units * Scale(s));
+}
+int FromLeft(SDL_Surface* s, float x) {
+    return Units(s, x);
+}
+int FromCentre(SDL_Surface* s, float x) {
+    return s->w / 2 + Units(s, x - 640);
+}
+int FromRight(SDL_Surface* s, float x) {
+    return s->w - Units(s, 1280 - x);
+}
+int FromTop(SDL_Surface* s, float y) {
+    return Units(s, y);
+}
+int FromBottom(SDL_Surface* s, float y) {
+    return s->h - Units(s, 720 - y);
 }
 
 // Pixels of colour `c` (within `tolerance`) in the picture's rectangle [x0, x1) × [y0, y1), in pixels.
@@ -131,14 +149,16 @@ bool HaveXvfb() {
 
 // The banner is up at the top centre: without it the checks that the UI keeps clear of it prove nothing.
 void ExpectTheBanner(SDL_Surface* s) {
-    EXPECT_GT(CountNear(s, Sx(s, 330), Sy(s, 4), Sx(s, 950), Sy(s, 20), kBanner, 10), Sx(s, 500) * Sy(s, 12))
+    EXPECT_GT(
+        CountNear(s, FromCentre(s, 330), FromTop(s, 4), FromCentre(s, 950), FromTop(s, 20), kBanner, 10),
+        Units(s, 500) * Units(s, 12))
         << "no banner at the top centre";
 }
 
 // Tansy's line with its two choices, fifteen seconds in, the quest box showing "Three eggs" completed.
 TEST(LevelScreenshot, TheDialoguePanelAndTheQuestBoxShowClearOfTheBanner) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-    for (const std::string size : {"1280x720", "640x360"}) {
+    for (const std::string size : {"1280x720", "640x360", "800x600"}) {
         SCOPED_TRACE(size);
         SDL_Surface* s = FarmShot(920, size, "farm-dialogue");
         ASSERT_NE(s, nullptr);
@@ -147,33 +167,38 @@ TEST(LevelScreenshot, TheDialoguePanelAndTheQuestBoxShowClearOfTheBanner) {
 
         // The quest box, found by its warm stripe down its left edge: the whole card, out to its right
         // end, is its own dark ground and its text, with no banner over any of it.
-        const auto [top, bottom] = RowsOf(s, Sx(s, 34), kWarm, 12);
+        const auto [top, bottom] = RowsOf(s, FromLeft(s, 34), kWarm, 12);
         ASSERT_GE(top, 0) << "no quest box";
-        EXPECT_GT(bottom - top, Sy(s, 90));
-        EXPECT_EQ(CountNear(s, Sx(s, 30), top, Sx(s, 490), bottom, kBanner, 24), 0)
+        EXPECT_GT(bottom - top, Units(s, 90));
+        EXPECT_EQ(CountNear(s, FromLeft(s, 30), top, FromLeft(s, 490), bottom, kBanner, 24), 0)
             << "the banner over the quest box";
-        EXPECT_GT(top, Sy(s, 100)) << "the quest box in the banner's band";
-        const Rgb right_end = yw_test::MeanAround(s, Sx(s, 480), (top + bottom) / 2, 2);
+        EXPECT_GT(top, Units(s, 100)) << "the quest box in the banner's band";
+        const Rgb right_end = yw_test::MeanAround(s, FromLeft(s, 480), (top + bottom) / 2, 2);
         EXPECT_LT(right_end.r + right_end.g + right_end.b, 100)
             << "the quest box's right end is not its ground";
-        EXPECT_GT(LightPixels(s, Sx(s, 45), (top + bottom) / 2, Sx(s, 400), bottom),
-                  Sx(s, 300) * Sy(s, 8) / 10)
+        EXPECT_GT(LightPixels(s, FromLeft(s, 45), (top + bottom) / 2, FromLeft(s, 400), bottom),
+                  Units(s, 300) * Units(s, 8) / 10)
             << "no quest title";
 
-        // The panel: its dark ground below the portrait, the title box's warm colour, the keyboard's
-        // highlight on the first choice, the second plain, and both labels drawn.
-        const Rgb ground = yw_test::MeanAround(s, Sx(s, 100), Sy(s, 675), 3);
-        EXPECT_LT(ground.r + ground.g + ground.b, 120);
-        EXPECT_TRUE(Near(yw_test::MeanAround(s, Sx(s, 505), Sy(s, 405), 2), kWarm, 8));
-        const Rgb first = yw_test::MeanAround(s, Sx(s, 690), Sy(s, 590), 2);
-        const Rgb second = yw_test::MeanAround(s, Sx(s, 1200), Sy(s, 590), 2);
+        // The panel, laid out from its two ends: its dark ground below the portrait and on both sides
+        // of what it holds (nothing runs off the window at 4:3), the title box's warm colour, the
+        // keyboard's highlight on the first choice, the second plain, and both labels drawn.
+        for (const int x : {FromLeft(s, 100), FromLeft(s, 50), FromRight(s, 1230)}) {
+            const Rgb ground = yw_test::MeanAround(s, x, FromBottom(s, 675), 2);
+            EXPECT_LT(ground.r + ground.g + ground.b, 120) << x;
+        }
+        EXPECT_TRUE(Near(yw_test::MeanAround(s, FromLeft(s, 505), FromBottom(s, 405), 2), kWarm, 8));
+        const Rgb first = yw_test::MeanAround(s, FromLeft(s, 600), FromBottom(s, 590), 2);
+        const Rgb second = yw_test::MeanAround(s, FromRight(s, 1200), FromBottom(s, 590), 2);
         EXPECT_GT(first.r - second.r, 50);
         EXPECT_NEAR(second.b, 0.29 * 255, 12);
-        for (const int x : {485, 995})
-            EXPECT_GT(LightPixels(s, Sx(s, x - 200), Sy(s, 576), Sx(s, x + 200), Sy(s, 604)), Sx(s, 100))
+        for (const int x : {FromLeft(s, 285), FromCentre(s, 795)})
+            EXPECT_GT(LightPixels(s, x, FromBottom(s, 576), x + Units(s, 300), FromBottom(s, 604)),
+                      Units(s, 100))
                 << x;
-        EXPECT_GT(LightPixels(s, Sx(s, 260), Sy(s, 440), Sx(s, 1220), Sy(s, 475)),
-                  Sx(s, 600) * Sy(s, 10) / 10)
+        EXPECT_GT(
+            LightPixels(s, FromLeft(s, 260), FromBottom(s, 440), FromRight(s, 1220), FromBottom(s, 475)),
+            Units(s, 600) * Units(s, 10) / 10)
             << "no line of text";
         SDL_FreeSurface(s);
     }
@@ -182,7 +207,7 @@ TEST(LevelScreenshot, TheDialoguePanelAndTheQuestBoxShowClearOfTheBanner) {
 // The journal opened on the active errand, with the ads' "Ad coming up…" showing under it.
 TEST(LevelScreenshot, TheOpenJournalCoversTheQuestBoxAndKeepsClearOfTheBannerAndTheAdsText) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-    for (const std::string size : {"1280x720", "640x360"}) {
+    for (const std::string size : {"1280x720", "640x360", "800x600"}) {
         SCOPED_TRACE(size);
         SDL_Surface* s = FarmShot(1170, size, "farm-journal");
         ASSERT_NE(s, nullptr);
@@ -190,25 +215,28 @@ TEST(LevelScreenshot, TheOpenJournalCoversTheQuestBoxAndKeepsClearOfTheBannerAnd
         ExpectTheBanner(s);
 
         // The journal's extent, from its ground down a column left of the banner and of the ads text.
-        const auto [top, bottom] = RowsOf(s, Sx(s, 200), kJournalGround, 4);
+        const auto [top, bottom] = RowsOf(s, FromLeft(s, 200), kJournalGround, 4);
         ASSERT_GE(top, 0) << "no journal";
-        EXPECT_GT(bottom - top, Sy(s, 400));
+        EXPECT_GT(bottom - top, Units(s, 400));
         // Its heading band: the title's warm glyphs, and no banner in it anywhere across the panel.
-        const int band = top + Sy(s, 62);
-        EXPECT_EQ(CountNear(s, Sx(s, 30), top, Sx(s, 1250), band, kBanner, 24), 0)
+        const int band = top + Units(s, 62);
+        EXPECT_EQ(CountNear(s, FromLeft(s, 30), top, s->w - Units(s, 30), band, kBanner, 24), 0)
             << "the banner over the heading";
-        EXPECT_GT(top, Sy(s, 100)) << "the journal in the banner's band";
-        EXPECT_GT(CountNear(s, Sx(s, 560), top, Sx(s, 720), band, kWarm, 30), Sx(s, 100) * Sy(s, 10) / 10)
+        EXPECT_GT(top, Units(s, 100)) << "the journal in the banner's band";
+        EXPECT_GT(CountNear(s, FromCentre(s, 560), top, FromCentre(s, 720), band, kWarm, 30),
+                  Units(s, 100) * Units(s, 10) / 10)
             << "no title";
 
         // The journal is over the quest box: no part of the box's stripe shows beside it.
-        EXPECT_EQ(RowsOf(s, Sx(s, 34), kWarm, 12).first, -1) << "the quest box shows by the open journal";
+        EXPECT_EQ(RowsOf(s, FromLeft(s, 34), kWarm, 12).first, -1)
+            << "the quest box shows by the open journal";
 
         // "Ad coming up…" reads below the journal's bottom, on its own half-dark ground.
-        const int ads_top = Sy(s, 636);
+        const int ads_top = FromBottom(s, 636);
         EXPECT_LT(bottom, ads_top) << "the journal runs under the ads text";
-        EXPECT_GT(CountNear(s, Sx(s, 540), ads_top, Sx(s, 740), Sy(s, 680), Rgb{242, 193, 78}, 40),
-                  Sx(s, 60) * Sy(s, 10) / 10)
+        EXPECT_GT(CountNear(s, FromCentre(s, 540), ads_top, FromCentre(s, 740), FromBottom(s, 680),
+                            Rgb{242, 193, 78}, 40),
+                  Units(s, 60) * Units(s, 10) / 10)
             << "no ads text";
         SDL_FreeSurface(s);
     }
