@@ -192,6 +192,9 @@ TEST(LevelScreenshot, TheDialoguePanelAndTheQuestBoxShowClearOfTheBanner) {
         const Rgb second = yw_test::MeanAround(s, FromRight(s, 1200), FromBottom(s, 590), 2);
         EXPECT_GT(first.r - second.r, 50);
         EXPECT_NEAR(second.b, 0.29 * 255, 12);
+        // The arrow stands just left of the highlighted choice.
+        EXPECT_TRUE(Near(yw_test::MeanAround(s, FromLeft(s, 255), FromBottom(s, 590), 2), kWarm, 12))
+            << "no arrow";
         for (const int x : {FromLeft(s, 285), FromCentre(s, 795)})
             EXPECT_GT(LightPixels(s, x, FromBottom(s, 576), x + Units(s, 300), FromBottom(s, 604)),
                       Units(s, 100))
