@@ -1,6 +1,7 @@
 #include "narrative/ui/DialoguePanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Time.h"
@@ -18,6 +19,28 @@ namespace Yarnwick {
 namespace {
 constexpr float kSoundVolume = 0.8f;
 constexpr const char* kSoundChannel = "dialogue";
+
+// Where the arrow stands for the button laid out at `b`: just left of it, level with its middle.
+// Arrow and button on one anchor point need nothing more than their own numbers; a button stretched
+// between anchors (a row that narrows with the window) is where the last layout put it, measured
+// against the arrow's own rectangle there, whose authored size gives pixels per unit. Before any
+// layout the point rule stands in for a frame.
+engine::Vector2 ArrowPlace(const engine::RectTransform& a, const engine::RectTransform& b) {
+    const engine::Vector2 at = b.anchored_position();
+    const engine::Vector2 point{at.x - b.size_delta().x / 2 - a.size_delta().x / 2, at.y};
+    const bool one_point = b.anchor_min() == b.anchor_max() && a.anchor_min() == a.anchor_max() &&
+                           a.anchor_min() == b.anchor_min();
+    if (one_point || !a.has_layout() || !b.has_layout() || !(a.size_delta().x > 0) ||
+        !(a.screen_rect().width > 0))
+        return point;
+    const engine::Rect& ar = a.screen_rect();
+    const engine::Rect& br = b.screen_rect();
+    const float units_per_pixel = a.size_delta().x / ar.width;
+    const engine::Vector2 from = ar.center();
+    const engine::Vector2 to{br.x - ar.width / 2, br.center().y};
+    return {a.anchored_position().x + (to.x - from.x) * units_per_pixel,
+            a.anchored_position().y + (to.y - from.y) * units_per_pixel};
+}
 }  // namespace
 
 void DialoguePanel::Awake() {
@@ -68,9 +91,11 @@ void DialoguePanel::Update() {
             engine::RectTransform* a = arrow_rect.get();
             engine::RectTransform* r = b ? b->GetRect() : nullptr;
             if (a && r) {
-                const engine::Vector2 at = r->anchored_position();
-                const engine::Vector2 to{at.x - r->size_delta().x / 2 - a->size_delta().x / 2, at.y};
-                if (a->anchored_position().x != to.x || a->anchored_position().y != to.y)
+                // Measured places come back a hair off what was set; moving the arrow by that
+                // would lay the UI out again every frame.
+                const engine::Vector2 to = ArrowPlace(*a, *r);
+                if (std::fabs(a->anchored_position().x - to.x) > 1e-3f ||
+                    std::fabs(a->anchored_position().y - to.y) > 1e-3f)
                     a->SetAnchoredPosition(to);
             }
         }
