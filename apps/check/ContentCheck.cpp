@@ -137,9 +137,12 @@ private:
             if (s.ends_with(".json")) scenes.push_back(s.substr(7, s.size() - 7 - 5));
         for (std::size_t i = 0; i < list.size(); ++i) {
             if ((*lib)->CanLoad(list[i])) continue;
-            Finding f =
-                Error(rel, "/scenes/" + std::to_string(i),
-                      "no scene file Scenes/" + list[i] + ".json" + engine::DidYouMean(list[i], scenes));
+            std::error_code ec;
+            const bool there = fs::exists(fs::symlink_status((*lib)->ScenePath(list[i]), ec));
+            Finding f = Error(
+                rel, "/scenes/" + std::to_string(i),
+                there ? "Scenes/" + list[i] + ".json is not a plain file inside Scenes/"
+                      : "no scene file Scenes/" + list[i] + ".json" + engine::DidYouMean(list[i], scenes));
             Locate(f, root_ / rel);
             Add(std::move(f));
             return;  // the first fault of the file

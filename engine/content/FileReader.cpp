@@ -420,7 +420,7 @@ void ConsiderPaths(const SceneObject& o, const std::string& parent, NameSuggeste
 
 // The path of the object nearest the one a reference names, for its refusal.
 std::string NearestObject(const Scene& scene, std::string_view path) {
-    NameSuggester near(path);
+    NameSuggester near(path, PathSuggestionLimit(path));
     for (const auto& r : scene.roots())
         ConsiderPaths(*r, "", near);
     return near.Hint();

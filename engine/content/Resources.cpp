@@ -91,7 +91,7 @@ Expected<std::filesystem::path> ResourceFile(std::string_view path, std::string_
 std::string NearestResource(std::string_view path) {
     namespace fs = std::filesystem;
     const bool texture = IsTexturePath(path);
-    NameSuggester near(path);
+    NameSuggester near(path, PathSuggestionLimit(path));
     std::error_code ec;
     const fs::path& root = C().root;
     for (auto it = fs::recursive_directory_iterator(root, ec);

@@ -54,8 +54,15 @@ int SuggestionLimit(std::size_t length) {
     return static_cast<int>(length / 3);
 }
 
-NameSuggester::NameSuggester(std::string_view name)
-    : name_(name), limit_(name.size() > kLongestName ? -1 : SuggestionLimit(name.size())) {}
+int PathSuggestionLimit(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return SuggestionLimit(slash == std::string_view::npos ? path.size() : path.size() - slash - 1);
+}
+
+NameSuggester::NameSuggester(std::string_view name) : NameSuggester(name, SuggestionLimit(name.size())) {}
+
+NameSuggester::NameSuggester(std::string_view name, int limit)
+    : name_(name), limit_(name.size() > kLongestName ? -1 : limit) {}
 
 void NameSuggester::Consider(std::string_view known) {
     if (limit_ < 0 || known == name_ || known.empty() || known.size() > kLongestName) return;

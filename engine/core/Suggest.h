@@ -16,12 +16,17 @@ int NameDistance(std::string_view a, std::string_view b, int limit);
 /// none for one or two letters (only a difference of case), one up to five, then a third of the
 /// length. Beyond that the nearest name is more likely another word than the one meant.
 int SuggestionLimit(std::size_t length);
+/// The same for a path ("Templates/Spark", "/Farm/Gate"): by the length of its last part, so that a
+/// folder in common does not make a different file look near.
+int PathSuggestionLimit(std::string_view path);
 
 /// Collects the known names one by one and keeps the nearest within the limit; the first of equally
 /// near names wins unless a later one also matches the case better.
 class NameSuggester {
 public:
     explicit NameSuggester(std::string_view name);
+    /// With a limit of its own (PathSuggestionLimit, say) in place of SuggestionLimit.
+    NameSuggester(std::string_view name, int limit);
 
     void Consider(std::string_view known);
 
