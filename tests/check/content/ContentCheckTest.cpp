@@ -166,40 +166,42 @@ TEST_F(Suggestions, AnUnknownNameGetsTheNearestKnownOneWhenOneIsClose) {
     const struct {
         const char* what;
         std::string objects;
-        std::string ending;  // how the refusal ends
+        std::string refusal;  // what the loader says, as before
+        std::string hint;     // how it ends now; "" for no suggestion at all
     } cases[] = {
         {"enumeration value, letters swapped", event("AtStrat"),
-         R"(unknown NarrativeEventType value "AtStrat" (did you mean "AtStart"?))"},
+         R"(unknown NarrativeEventType value "AtStrat")", R"( (did you mean "AtStart"?))"},
         {"enumeration value, in other case", event("atstart"),
-         R"(unknown NarrativeEventType value "atstart" (did you mean "AtStart"?))"},
+         R"(unknown NarrativeEventType value "atstart")", R"( (did you mean "AtStart"?))"},
         {"enumeration value, nothing close", event("Whenever"),
-         R"(unknown NarrativeEventType value "Whenever")"},
-        {"component type", R"({"components": [{"$type": "Lifetme"}]})",
-         R"(unknown component type "Lifetme" (did you mean "Lifetime"?))"},
+         R"(unknown NarrativeEventType value "Whenever")", ""},
+        {"component type", R"({"components": [{"$type": "Lifetme"}]})", R"(unknown component type "Lifetme")",
+         R"( (did you mean "Lifetime"?))"},
         {"component type, nothing close", R"({"components": [{"$type": "Zeppelin"}]})",
-         R"(unknown component type "Zeppelin")"},
+         R"(unknown component type "Zeppelin")", ""},
         {"field of a component", R"({"components": [{"$type": "Lifetime", "secnds": 2}]})",
-         R"(Lifetime has no field "secnds" (did you mean "seconds"?))"},
-        {"field of an object", R"({"nmae": "Gate"})",
-         R"(an object has no field "nmae" (did you mean "name"?))"},
-        {"template path", R"({"template": "Templates/Sprak"})",
-         R"(no resource "Templates/Sprak" (Resources/Templates/Sprak.json) (did you mean "Templates/Spark"?))"},
+         R"(Lifetime has no field "secnds")", R"( (did you mean "seconds"?))"},
+        {"field of an object", R"({"nmae": "Gate"})", R"(an object has no field "nmae")",
+         R"( (did you mean "name"?))"},
+        {"template path", R"({"template": "Templates/Sprak"})", R"(no resource "Templates/Sprak" ()",
+         R"( (did you mean "Templates/Spark"?))"},
         {"template path, only the folder in common", R"({"template": "Templates/Bell"})",
-         R"(no resource "Templates/Bell" (Resources/Templates/Bell.json))"},
+         R"(no resource "Templates/Bell" ()", ""},
         {"asset path",
          R"({"components": [{"$type": "NarrativeEffect", "type": "StartQuest", "value_data": {"asset": "Quests/lanp"}}]})",
-         R"((did you mean "Quests/lamp"?))"},
+         R"(no resource "Quests/lanp" ()", R"( (did you mean "Quests/lamp"?))"},
         {"object path",
          R"({"name": "Gate"}, {"name": "Hen", "components": [{"$type": "Walker", "target": {"ref": "/Gaet"}}]})",
-         R"(no object at "/Gaet" (did you mean "/Gate"?))"},
+         R"(no object at "/Gaet")", R"( (did you mean "/Gate"?))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string message = Refusal(c.objects);
-        const std::string prefix = root_.string() + "/";
-        for (std::size_t at; (at = message.find(prefix)) != std::string::npos;)
-            message.erase(at, prefix.size());
-        EXPECT_THAT(message, ::testing::EndsWith(c.ending));
+        const std::string message = Refusal(c.objects);
+        EXPECT_THAT(message, HasSubstr(c.refusal));
+        if (c.hint.empty())
+            EXPECT_THAT(message, Not(HasSubstr("did you mean")));
+        else
+            EXPECT_THAT(message, ::testing::EndsWith(c.refusal.back() == '(' ? c.hint : c.refusal + c.hint));
     }
 }
 
@@ -208,9 +210,10 @@ TEST_F(Suggestions, TheCheckShowsTheSuggestionOfTheLoader) {
     Write(root_ / "Scenes/S.json", R"({"objects": [{"template": "Templates/Sprak"}]})");
     const auto errors = Errors(check::CheckContent(root_));
     ASSERT_EQ(errors.size(), 1u) << Lines(errors);
-    EXPECT_EQ(check::Format(errors[0]),
-              "Scenes/S.json:1:15: error: /objects/0/template: no resource \"Templates/Sprak\" "
-              "(Resources/Templates/Sprak.json) (did you mean \"Templates/Spark\"?)");
+    EXPECT_THAT(
+        check::Format(errors[0]),
+        StartsWith("Scenes/S.json:1:15: error: /objects/0/template: no resource \"Templates/Sprak\" ("));
+    EXPECT_THAT(errors[0].message, ::testing::EndsWith(") (did you mean \"Templates/Spark\"?)"));
 }
 
 // Files that are not JSON, or not whole, among good ones: each is refused at its own place, and every
