@@ -1,8 +1,8 @@
 // The author's check of a content folder (yw-run --check's work, without the printing): every scene,
 // template and asset of the shipped content, and of a folder ten times its size made of copies of it
-// (each copy's resources under a folder of their own, its references rewritten to them, so that every
-// copy is read in full and resolves). Nothing in a check should grow faster than the files it reads.
-// Reported: the median of each, and their ratio, which must stay under 10.
+// (each copy's files under new names beside the shipped ones, its references rewritten to them, so
+// that every copy is read in full and resolves). Nothing in a check should grow faster than the files it
+// reads. Reported: the median of each, and their ratio, which must stay under 10.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,27 +31,38 @@ std::string ReadAll(const fs::path& file) {
     return s.str();
 }
 
-// Copy `k` of the shipped content into `out`: its scenes under Scenes/cK/ and its resources under
-// Resources/cK/, every string that names a resource ("Actors/...", "Sounds/...") pointed at the copy.
+// The name of copy `k` of the file at `rel` ("Actors/bram.json" -> "Actors/c3_bram.json"): in the same
+// folder, so that paths are as deep as the shipped ones and cost the same to open.
+fs::path Renamed(const fs::path& rel, int k) {
+    return rel.parent_path() / ("c" + std::to_string(k) + "_" + rel.filename().string());
+}
+
+// How a file is named in a reference: a JSON file by its path without ".json", any other by its path.
+std::string Reference(fs::path rel) {
+    if (rel.extension() == ".json") rel.replace_extension();
+    return rel.generic_string();
+}
+
+// Copy `k` of the shipped content into `out`: every scene and resource under a new name, and every
+// string that names a resource ("Actors/bram", "Sounds/blip.wav") pointed at its copy.
 void WriteCopy(const fs::path& shipped, const fs::path& out, int k) {
-    const std::string tag = "c" + std::to_string(k);
-    std::vector<std::string> folders;
-    for (const auto& e : fs::directory_iterator(shipped / "Resources"))
-        if (e.is_directory()) folders.push_back(e.path().filename().string());
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const auto& e : fs::recursive_directory_iterator(shipped / "Resources")) {
+        if (!e.is_regular_file()) continue;
+        const fs::path rel = e.path().lexically_relative(shipped / "Resources");
+        renames.emplace_back("\"" + Reference(rel) + "\"", "\"" + Reference(Renamed(rel, k)) + "\"");
+    }
     for (const char* top : {"Scenes", "Resources"}) {
         for (const auto& e : fs::recursive_directory_iterator(shipped / top)) {
             if (!e.is_regular_file()) continue;
-            const fs::path rel = e.path().lexically_relative(shipped / top);
-            const fs::path target = out / top / tag / rel;
+            const fs::path target = out / top / Renamed(e.path().lexically_relative(shipped / top), k);
             fs::create_directories(target.parent_path());
             std::string text = ReadAll(e.path());
             if (e.path().extension() == ".json") {
-                for (const std::string& f : folders) {
-                    const std::string from = "\"" + f + "/", to = "\"" + tag + "/" + f + "/";
+                for (const auto& [from, to] : renames)
                     for (std::size_t at = text.find(from); at != std::string::npos;
                          at = text.find(from, at + to.size()))
                         text.replace(at, from.size(), to);
-                }
             }
             std::ofstream(target, std::ios::binary) << text;
         }
@@ -74,7 +85,7 @@ struct Folders {
         nlohmann::json build = nlohmann::json::parse(ReadAll(shipped / "build.json"), nullptr, false);
         if (build.is_object() && build.contains("scenes") && build["scenes"].is_array())
             for (auto& name : build["scenes"])
-                if (name.is_string()) name = "c0/" + name.get<std::string>();
+                if (name.is_string()) name = Renamed(name.get<std::string>(), 0).generic_string();
         std::ofstream(tenfold / "build.json") << build.dump();
         for (int k = 0; k < kCopies; ++k)
             WriteCopy(shipped, tenfold, k);

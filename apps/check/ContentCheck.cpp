@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -179,14 +180,30 @@ private:
             if (!t) Add(FromMessage(t.message(), {rel}));
             return;
         }
-        // A clip decodes its sound file only when it is first played; the check plays none, so it asks.
-        if (auto* clip = dynamic_cast<engine::AudioClip*>(*asset)) {
-            if (const engine::Status& st = clip->Load(); !st) {
-                Finding f = Error(rel, "/file", "the sound file cannot be played: " + st.message());
-                Locate(f, root_ / rel);
-                Add(std::move(f));
-            }
+        // A clip decodes its sound file only when it is first played; the check plays none, so it asks
+        // a clip of its own with the same file, whose samples go as soon as they are decoded (the cached
+        // clip would keep them for as long as the check runs).
+        if (const auto* clip = dynamic_cast<const engine::AudioClip*>(*asset)) CheckSound(rel, clip->file);
+    }
+
+    void CheckSound(const std::string& rel, const std::string& file) {
+        // A sound file named by several clips is decoded once; the name has passed the clip's checks then.
+        if (sounds_checked_.count(file)) return;
+        engine::AudioClip probe;
+        probe.file = file;
+        const engine::Status st = probe.Load();
+        // The probe has no path, so a fault of the field names the clip as "audio clip".
+        constexpr std::string_view kField = "audio clip: ";
+        if (!st && st.message().starts_with(kField)) {
+            Finding f = Error(rel, "/file", st.message().substr(kField.size()));
+            Locate(f, root_ / rel);
+            Add(std::move(f));
+            return;
         }
+        sounds_checked_.insert(file);
+        ++report_.files_checked;
+        // A fault of the sound file itself is that file's ("byte N: ...").
+        if (!st) Add(FromMessage(st.message(), {"Resources/" + file, rel}));
     }
 
     // A loader's message as a finding of the file (one of `own`, relative to the content folder) whose
@@ -266,6 +283,7 @@ private:
 
     fs::path root_;
     std::string prefix_;
+    std::set<std::string> sounds_checked_;
     ContentReport report_;
 };
 

@@ -228,6 +228,8 @@ TEST(ContentCheck, DamagedFilesAmongGoodOnesStopNothing) {
     Write(root / "Resources/Art/fake.png", "not a picture");
     fs::create_directories(root / "Resources/Folder.json");               // a folder where a file is expected
     std::ofstream(root / "Resources/Quests/lamp.json", std::ios::trunc);  // empty
+    Write(root / "Resources/Sounds/blip.wav", "RIFF");                    // cut short
+    Write(root / "Resources/Sounds/gone.json", R"({"$type": "AudioClip", "file": "Sounds/gone.wav"})");
 
     const check::ContentReport r = check::CheckContent(root);
     const std::vector<check::Finding> errors = Errors(r);
@@ -235,7 +237,8 @@ TEST(ContentCheck, DamagedFilesAmongGoodOnesStopNothing) {
     for (const check::Finding& f : errors)
         files.push_back(f.file);
     EXPECT_THAT(files, ::testing::IsSupersetOf({"Scenes/Garbage.json", "Resources/Templates/Cut.json",
-                                                "Resources/Art/fake.png", "Resources/Quests/lamp.json"}))
+                                                "Resources/Art/fake.png", "Resources/Quests/lamp.json",
+                                                "Resources/Sounds/blip.wav", "Resources/Sounds/gone.json"}))
         << Lines(errors);
     for (const check::Finding& f : errors) {
         if (f.file == "Scenes/Garbage.json" || f.file == "Resources/Templates/Cut.json") {
@@ -243,7 +246,16 @@ TEST(ContentCheck, DamagedFilesAmongGoodOnesStopNothing) {
             EXPECT_THAT(f.message, HasSubstr("bad JSON")) << check::Format(f);
         }
     }
-    EXPECT_EQ(r.files_checked, before + 3);
+    for (const check::Finding& f : errors) {
+        // The sound file's own fault is at its byte; the clip that names a missing one, at its field.
+        if (f.file == "Resources/Sounds/blip.wav")
+            EXPECT_THAT(f.message, StartsWith("byte ")) << check::Format(f);
+        if (f.file == "Resources/Sounds/gone.json")
+            EXPECT_EQ(
+                check::Format(f),
+                "Resources/Sounds/gone.json:1:24: error: /file: no such sound file \"Sounds/gone.wav\"");
+    }
+    EXPECT_EQ(r.files_checked, before + 4);
 }
 
 // The content fuzzer's corpus and findings, each unpacked into a folder of its own: the check ends,
