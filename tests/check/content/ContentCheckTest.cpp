@@ -198,10 +198,11 @@ TEST_F(Suggestions, AnUnknownNameGetsTheNearestKnownOneWhenOneIsClose) {
         SCOPED_TRACE(c.what);
         const std::string message = Refusal(c.objects);
         EXPECT_THAT(message, HasSubstr(c.refusal));
-        if (c.hint.empty())
+        if (c.hint.empty()) {
             EXPECT_THAT(message, Not(HasSubstr("did you mean")));
-        else
+        } else {
             EXPECT_THAT(message, ::testing::EndsWith(c.refusal.back() == '(' ? c.hint : c.refusal + c.hint));
+        }
     }
 }
 
@@ -248,12 +249,14 @@ TEST(ContentCheck, DamagedFilesAmongGoodOnesStopNothing) {
     }
     for (const check::Finding& f : errors) {
         // The sound file's own fault is at its byte; the clip that names a missing one, at its field.
-        if (f.file == "Resources/Sounds/blip.wav")
+        if (f.file == "Resources/Sounds/blip.wav") {
             EXPECT_THAT(f.message, StartsWith("byte ")) << check::Format(f);
-        if (f.file == "Resources/Sounds/gone.json")
+        }
+        if (f.file == "Resources/Sounds/gone.json") {
             EXPECT_EQ(
                 check::Format(f),
                 "Resources/Sounds/gone.json:1:24: error: /file: no such sound file \"Sounds/gone.wav\"");
+        }
     }
     EXPECT_EQ(r.files_checked, before + 4);
 }
