@@ -11,7 +11,7 @@ namespace {
 TEST(Suggest, TheNearestNameWithinTheLimitIsSuggested) {
     const std::vector<std::string> events{"AtStart", "OnTriggerEnter", "OnTriggerExit", "Manual", "AtEnd"};
     const struct {
-        const char* name;
+        std::string name;
         std::string hint;
     } cases[] = {
         {"AtStrat", " (did you mean \"AtStart\"?)"},  // neighbours swapped
@@ -24,10 +24,10 @@ TEST(Suggest, TheNearestNameWithinTheLimitIsSuggested) {
         {"Always", ""},  // nothing close
         {"On", ""},      // too short to guess from
         {"", ""},
-        {std::string(300, 'a').c_str(), ""},  // too long to be worth the table
+        {std::string(300, 'a'), ""},  // too long to be worth the table
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.substr(0, 20));
         EXPECT_EQ(engine::DidYouMean(c.name, events), c.hint);
     }
 }
