@@ -117,11 +117,11 @@ void Check(benchmark::State& state, const fs::path& root) {
         return;
     }
     int files = 0;
-    for (auto _ : state) {
+    bench::TimeCountingAllocations(state, [&] {
         const check::ContentReport r = check::CheckContent(root);
         files = r.files_checked;
         benchmark::DoNotOptimize(r.findings.data());
-    }
+    });
     state.counters["files"] = files;
 }
 
@@ -140,7 +140,7 @@ BENCHMARK(BM_CheckTenfoldContent)->Unit(benchmark::kMillisecond)->Repetitions(9)
 int main(int argc, char** argv) {
     bench::MedianReporter reporter;
     if (!bench::RunBenchmarks(argc, argv, reporter)) return 1;
-    bench::PrintMedians(reporter, "ms");
+    bench::PrintMedians(reporter, "ms", 0);
     if (auto ratio = bench::MedianRatio(reporter, "BM_CheckTenfoldContent", "BM_CheckShippedContent"))
         std::printf(
             "content check: ten times the files (%d against %d) take %.2f times as long (under %d: %s)\n",
