@@ -1,19 +1,7 @@
 // yw-run: plays a scene headless and prints what happens, one line per log line, stamped with the
 // game time. Used by scripts/play when there is no display, and by authors to check a scene.
-#include <cstdio>
-
-#include "apps/check/StoryWarnings.h"
+#include "apps/check/ContentCheck.h"
 #include "apps/yw-run/Session.h"
-
-// The author's warnings: nothing is played, and only --strict makes a warning fail the run, so that
-// content still being written can be checked without stopping a build.
-static int CheckContent(const apps::PlayOptions& options, bool strict) {
-    const std::vector<check::Finding> findings = check::FindWarnings(options.content);
-    for (const check::Finding& f : findings)
-        std::printf("%s\n", check::Format(f).c_str());
-    std::printf("%s\n", check::Summary(findings, check::CountCheckedFiles(options.content)).c_str());
-    return strict && !findings.empty() ? 1 : 0;
-}
 
 static int Run(int argc, char** argv) {
     CLI::App app{"Plays a scene without a window and prints what happens."};
@@ -22,10 +10,13 @@ static int Run(int argc, char** argv) {
     bool check = false;
     bool strict = false;
     app.add_flag("--check", check,
-                 "check the content folder instead of playing: print the author's warnings");
-    app.add_flag("--strict", strict, "with --check: exit with status 1 when there is a warning");
+                 "check every scene, template and asset of the content folder without playing: print the "
+                 "first fault of each file that is refused, then the author's warnings");
+    app.add_flag("--strict", strict, "with --check: exit with status 1 when there is a warning too");
     CLI11_PARSE(app, argc, argv);
-    if (check) return CheckContent(options, strict);
+    // Nothing is played, so nothing of the session is started: no data folder, locale or scene. Only
+    // --strict makes a warning fail, so that content still being written can be checked in a build.
+    if (check) return check::RunContentCheck(options.content, stdout, strict);
 
     apps::PlaySession session("yw-run");
     if (const std::optional<int> code = session.Start(options, app)) return *code;

@@ -7,6 +7,7 @@
 #include "engine/audio/AudioTypes.h"
 #include "engine/content/FileReader.h"
 #include "engine/content/Resources.h"
+#include "engine/core/Suggest.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTypes.h"
@@ -34,8 +35,9 @@ Expected<std::unique_ptr<Scene>> BuildScene(const json& j, const std::string& or
     if (!j.is_object()) return MakeError(origin + ": /: expected a scene object {\"scene\", \"objects\"}");
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() != "scene" && it.key() != "objects")
-            return MakeError(origin + ": /" + it.key() + ": a scene has no field " +
-                             content::Quoted(it.key()));
+            return MakeError(
+                origin + ": /" + it.key() + ": a scene has no field " + content::Quoted(it.key()) +
+                DidYouMean(it.key(), std::initializer_list<std::string_view>{"scene", "objects"}));
     }
     std::string name = std::move(fallback_name);
     if (j.contains("scene")) {
@@ -118,7 +120,8 @@ Status ReadLayers(const json& j, const std::string& origin) {
                 if (ab[k] < 0)
                     return MakeError(where + "/" + std::to_string(k) + ": unknown layer " +
                                      (pairs[i][k].is_string()
-                                          ? content::Quoted(pairs[i][k].get_ref<const std::string&>())
+                                          ? content::Quoted(pairs[i][k].get_ref<const std::string&>()) +
+                                                DidYouMean(pairs[i][k].get_ref<const std::string&>(), names)
                                           : content::Shortened(pairs[i][k].dump())));
             }
             ignored.emplace_back(ab[0], ab[1]);
@@ -176,7 +179,9 @@ Expected<std::unique_ptr<ContentLibrary>> ContentLibrary::Open(const std::filesy
     for (auto it = j->begin(); it != j->end(); ++it) {
         if (it.key() != "scenes" && it.key() != "layers" && it.key() != "ignore_collisions")
             return MakeError(build.string() + ": /" + it.key() + ": the build settings have no field " +
-                             content::Quoted(it.key()));
+                             content::Quoted(it.key()) +
+                             DidYouMean(it.key(), std::initializer_list<std::string_view>{
+                                                      "scenes", "layers", "ignore_collisions"}));
     }
     if (Status st = ReadLayers(*j, build.string()); !st) return MakeError(st.message());
     const json& scenes = (*j)["scenes"];
@@ -203,7 +208,8 @@ std::filesystem::path ContentLibrary::ScenePath(std::string_view name) const {
 
 Status ContentLibrary::CheckScene(std::string_view name) const {
     if (std::find(build_list_.begin(), build_list_.end(), name) == build_list_.end())
-        return MakeError("scene " + content::Quoted(name) + " is not in the build list");
+        return MakeError("scene " + content::Quoted(name) + " is not in the build list" +
+                         DidYouMean(name, build_list_));
     // Names were checked when the list was read; a link inside Scenes/ may still lead elsewhere.
     if (Status inside = content::CheckInside(root_ / "Scenes", std::string(name) + ".json"); !inside)
         return MakeError("scene " + content::Quoted(name) + ": " + inside.message());

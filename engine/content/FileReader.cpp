@@ -11,6 +11,7 @@
 #include <new>
 
 #include "engine/content/Resources.h"
+#include "engine/core/Suggest.h"
 #include "engine/scene/Reflect.h"
 
 namespace engine::content {
@@ -409,6 +410,21 @@ bool IsObjectPath(std::string_view path) {
     if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
     return path.find("//") == std::string_view::npos;
 }
+
+void ConsiderPaths(const SceneObject& o, const std::string& parent, NameSuggester& near) {
+    const std::string path = parent + "/" + o.name();
+    near.Consider(path);
+    for (const auto& c : o.children())
+        ConsiderPaths(*c, path, near);
+}
+
+// The path of the object nearest the one a reference names, for its refusal.
+std::string NearestObject(const Scene& scene, std::string_view path) {
+    NameSuggester near(path, PathSuggestionLimit(path));
+    for (const auto& r : scene.roots())
+        ConsiderPaths(*r, "", near);
+    return near.Hint();
+}
 }  // namespace
 
 Status FileReader::ResolveReferences(Scene& scene) {
@@ -418,7 +434,8 @@ Status FileReader::ResolveReferences(Scene& scene) {
             return MakeError(d.location + ": " + Quoted(d.path) +
                              " is not an object path (written from the top level: \"/Name/Child\")");
         SceneObject* target = scene.Find(d.path);
-        if (!target) return MakeError(d.location + ": no object at " + Quoted(d.path));
+        if (!target)
+            return MakeError(d.location + ": no object at " + Quoted(d.path) + NearestObject(scene, d.path));
         if (Status st = d.bind(*target); !st) return MakeError(d.location + ": " + st.message());
     }
     deferred_.clear();
@@ -430,7 +447,13 @@ Status FileReader::ReadFields(const TypeInfo& type, void* object, const json& j,
         if (it.key() == skip || (type.kind == TypeKind::Component && it.key() == "enabled")) continue;
         Scope s(*this, it.key());
         const FieldInfo* f = type.FindField(it.key());
-        if (!f) return Fail(type.name + " has no field " + Quoted(it.key()));
+        if (!f) {
+            const auto extra = type.kind == TypeKind::Component
+                                   ? std::initializer_list<std::string_view>{"enabled"}
+                                   : std::initializer_list<std::string_view>{};
+            return Fail(type.name + " has no field " + Quoted(it.key()) +
+                        reflect::NearestField(type, it.key(), extra));
+        }
         if (Status st = f->read(object, it.value(), *this); !st) return st;
     }
     return {};
@@ -446,7 +469,8 @@ Status FileReader::ReadComponent(const json& j, SceneObject& object) {
     const TypeInfo* type = Types::Find(name);
     if (!type || type->kind != TypeKind::Component) {
         Scope s(*this, "$type");
-        return Fail("unknown component type " + Quoted(name));
+        return Fail("unknown component type " + Quoted(name) +
+                    reflect::NearestType(name, reflect::Creatable::Component));
     }
     if (name == "Transform") {
         Scope s(*this, "$type");
@@ -488,7 +512,7 @@ Status FileReader::BuildObject(const json& j, Scene& scene, SceneObject* parent)
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys)) {
             Scope s(*this, it.key());
-            return Fail("an object has no field " + Quoted(it.key()));
+            return Fail("an object has no field " + Quoted(it.key()) + DidYouMean(it.key(), kKeys));
         }
     }
 

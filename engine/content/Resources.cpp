@@ -11,6 +11,7 @@
 
 #include "engine/content/FileReader.h"
 #include "engine/core/Log.h"
+#include "engine/core/Suggest.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Reflect.h"
@@ -85,8 +86,32 @@ Expected<std::filesystem::path> ResourceFile(std::string_view path, std::string_
     return C().root / relative;
 }
 
+// The resource of the same kind (texture or JSON file) nearest `path`, for the refusal of a reference to
+// one that is not there. The folder is walked only then: references that resolve never pay for it.
+std::string NearestResource(std::string_view path) {
+    namespace fs = std::filesystem;
+    const bool texture = IsTexturePath(path);
+    NameSuggester near(path, PathSuggestionLimit(path));
+    std::error_code ec;
+    const fs::path& root = C().root;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const fs::path& file = it->path();
+        const bool png = file.extension() == kTextureExtension;
+        if (png != texture ||
+            (!png && (file.extension() != ".json" || file.stem().extension() == kTextureExtension)))
+            continue;
+        fs::path rel = file.lexically_relative(root);
+        if (!png) rel.replace_extension();
+        near.Consider(rel.generic_string());
+    }
+    return near.Hint();
+}
+
 Error NoResource(std::string_view path, const std::filesystem::path& file) {
-    return MakeError("no resource " + content::Quoted(path) + " (" + content::Shortened(file.string()) + ")");
+    return MakeError("no resource " + content::Quoted(path) + " (" + content::Shortened(file.string()) + ")" +
+                     NearestResource(path));
 }
 
 // The JSON of a file read while the files that refer to it wait: it may nest only as deep as they
@@ -236,7 +261,8 @@ Expected<Asset*> Resources::LoadAssetFile(std::string_view path, LoadFault& faul
     const std::string type_name = (*j)["$type"].get<std::string>();
     const TypeInfo* type = Types::Find(type_name);
     if (!type || type->kind != TypeKind::Asset)
-        return MakeError(origin + ": /$type: unknown data asset type " + content::Quoted(type_name));
+        return MakeError(origin + ": /$type: unknown data asset type " + content::Quoted(type_name) +
+                         reflect::NearestType(type_name, reflect::Creatable::Asset));
     if (!type->create_asset)
         return MakeError(origin + ": /$type: " + content::Quoted(type_name) + " cannot be created");
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "engine/core/Suggest.h"
+
 namespace engine {
 
 std::string ReadContext::PointerStep(std::string_view key) {
@@ -111,7 +113,12 @@ Status ReadLayerMask(LayerMask& out, const nlohmann::json& j, ReadContext& ctx) 
         int layer = -1;
         if (j[i].is_string()) {
             layer = LayerMask::NameToLayer(j[i].get_ref<const std::string&>());
-            if (layer < 0) return ctx.Fail("unknown layer " + j[i].dump());
+            if (layer < 0) {
+                NameSuggester near(j[i].get_ref<const std::string&>());
+                for (int l = 0; l < LayerMask::kLayers; ++l)
+                    near.Consider(LayerMask::LayerToName(l));
+                return ctx.Fail("unknown layer " + j[i].dump() + near.Hint());
+            }
         } else if (j[i].is_number_integer()) {
             const auto n = j[i].get<std::int64_t>();
             if (n < 0 || n >= LayerMask::kLayers)
@@ -126,6 +133,43 @@ Status ReadLayerMask(LayerMask& out, const nlohmann::json& j, ReadContext& ctx) 
     return {};
 }
 
+std::string NearestEnumValue(const Types::EnumInfo& e, std::string_view value) {
+    NameSuggester s(value);
+    for (const auto& [name, number] : e.values)
+        s.Consider(name);
+    return s.Hint();
+}
+
+std::string NearestField(const TypeInfo& type, std::string_view field,
+                         std::initializer_list<std::string_view> extra) {
+    NameSuggester s(field);
+    for (const FieldInfo* f : type.AllFields())
+        s.Consider(f->name);
+    for (std::string_view k : extra)
+        s.Consider(k);
+    return s.Hint();
+}
+
+std::string NearestType(std::string_view name, Creatable kind) {
+    NameSuggester s(name);
+    for (const auto& t : Types::All()) {
+        if (kind == Creatable::Component &&
+            (t->kind != TypeKind::Component || !t->create_component || t->name == "Transform"))
+            continue;
+        if (kind == Creatable::Asset && (t->kind != TypeKind::Asset || !t->create_asset)) continue;
+        s.Consider(t->name);
+    }
+    return s.Hint();
+}
+
+std::string NearestMethod(const TypeInfo& type, std::string_view method) {
+    NameSuggester s(method);
+    for (const TypeInfo* t = &type; t; t = t->base)
+        for (const MethodInfo& m : t->methods)
+            s.Consider(m.name);
+    return s.Hint();
+}
+
 const Types::EnumInfo* EnumOf(std::type_index type) {
     return Types::FindEnum(type);
 }
@@ -135,7 +179,8 @@ Status ReadStructFields(const TypeInfo& type, void* object, const nlohmann::json
     for (auto it = j.begin(); it != j.end(); ++it) {
         const FieldInfo* f = type.FindField(it.key());
         ReadContext::Scope s(ctx, it.key());
-        if (!f) return ctx.Fail(type.name + " has no field \"" + it.key() + "\"");
+        if (!f)
+            return ctx.Fail(type.name + " has no field \"" + it.key() + "\"" + NearestField(type, it.key()));
         if (Status st = f->read(object, it.value(), ctx); !st) return st;
     }
     return {};
@@ -229,7 +274,8 @@ Status ReadArgument(Value& out, const ParameterInfo& p, const nlohmann::json& a,
                     out = value;
                     return {};
                 }
-            return ctx.Fail("unknown " + e->name + " value " + a.dump());
+            return ctx.Fail("unknown " + e->name + " value " + a.dump() +
+                            (a.is_string() ? NearestEnumValue(*e, a.get_ref<const std::string&>()) : ""));
         }
         case ParamKind::Object:
             out = Ref<SceneObject>();
@@ -281,7 +327,9 @@ Status ReadBindingTarget(EventBinding& e, const nlohmann::json& b, ReadContext& 
         if (!b["static"].is_string())
             return ctx.Fail("expected the name of a type, got " + JsonKind(b["static"]));
         e.component = Types::Find(b["static"].get<std::string>());
-        if (!e.component) return ctx.Fail("unknown type " + b["static"].dump());
+        if (!e.component)
+            return ctx.Fail("unknown type " + b["static"].dump() +
+                            NearestType(b["static"].get_ref<const std::string&>(), Creatable::Any));
         return {};
     }
     if (!b.contains("target")) {
@@ -313,7 +361,8 @@ Status ReadBindingTarget(EventBinding& e, const nlohmann::json& b, ReadContext& 
         if (!b["component"].is_string()) return ctx.Fail("a binding needs the component type's name");
         e.component = Types::Find(b["component"].get<std::string>());
         if (!e.component || e.component->kind != TypeKind::Component)
-            return ctx.Fail("unknown component type " + b["component"].dump());
+            return ctx.Fail("unknown component type " + b["component"].dump() +
+                            NearestType(b["component"].get_ref<const std::string&>(), Creatable::Component));
     }
     if (!e.component) return ctx.Fail("scene objects have no methods registered");
     ReadContext::Scope ts(ctx, "target");
@@ -354,7 +403,10 @@ Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, Rea
             if (k != "target" && k != "component" && k != "static" && k != "method" && k != "argument" &&
                 k != "arguments") {
                 ReadContext::Scope ks(ctx, k);
-                return ctx.Fail("a binding has no field \"" + k + "\"");
+                return ctx.Fail(
+                    "a binding has no field \"" + k + "\"" +
+                    DidYouMean(k, std::initializer_list<std::string_view>{
+                                      "target", "component", "static", "method", "argument", "arguments"}));
             }
         }
         EventBinding& e = out[i];
@@ -385,7 +437,8 @@ Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, Rea
             ReadContext::Scope ks(ctx, "method");
             if (name.empty()) return ctx.Fail("a binding needs a method name");
             if (!e.component->FindMethod(name))
-                return ctx.Fail(e.component->name + " has no method " + b["method"].dump());
+                return ctx.Fail(e.component->name + " has no method " + b["method"].dump() +
+                                NearestMethod(*e.component, name));
             if (given) {
                 e.method = e.component->FindMethod(name, list->size());
             } else {

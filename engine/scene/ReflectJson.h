@@ -3,6 +3,7 @@
 // field's default value is written as.
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,6 +22,20 @@ Status ReadStructFields(const TypeInfo& type, void* object, const nlohmann::json
 Status ReadBindings(std::vector<EventBinding>& out, const nlohmann::json& j, ReadContext& ctx,
                     std::size_t event_value);
 Status ReadObjectRef(const nlohmann::json& j, ReadContext& ctx, std::function<Status(SceneObject&)> bind);
+
+/// The endings of messages that refuse an unknown name: " (did you mean \"Name\"?)" with the nearest
+/// known one, or "" when none is near (see engine/core/Suggest.h).
+/// A value of the enumeration `e`.
+std::string NearestEnumValue(const Types::EnumInfo& e, std::string_view value);
+/// A field of `type` or of its bases, or one of `extra` (keys every object of its kind takes).
+std::string NearestField(const TypeInfo& type, std::string_view field,
+                         std::initializer_list<std::string_view> extra = {});
+/// A registered type that can be created: a component type (never Transform), a data asset type, or
+/// (neither) any type at all.
+enum class Creatable { Component, Asset, Any };
+std::string NearestType(std::string_view name, Creatable kind);
+/// A method of `type` or of its bases.
+std::string NearestMethod(const TypeInfo& type, std::string_view method);
 
 /// Reads the first `n` numbers of the array `j` (already checked to hold numbers) into `out`; a number
 /// that a float cannot hold is a fault at its element.
@@ -59,7 +74,8 @@ Status Read(T& out, const nlohmann::json& j, ReadContext& ctx) {
                     return {};
                 }
             }
-            return ctx.Fail("unknown " + e->name + " value " + j.dump());
+            return ctx.Fail("unknown " + e->name + " value " + j.dump() +
+                            NearestEnumValue(*e, j.get_ref<const std::string&>()));
         }
         if (j.is_number_integer()) {
             const auto v = j.get<std::int64_t>();

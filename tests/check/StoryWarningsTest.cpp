@@ -189,7 +189,7 @@ TEST(StoryWarningsRunner, StrictFailsOnAWarningOnly) {
     EXPECT_NE(plain.out.find(": warning: /objects/0/children/1/components/0/text: the text code [s:name]"),
               std::string::npos)
         << plain.out;
-    EXPECT_NE(plain.out.find("0 files refused, 3 warnings (1 file checked)\n"), std::string::npos)
+    EXPECT_NE(plain.out.find("0 files refused, 3 warnings (2 files checked)\n"), std::string::npos)
         << plain.out;
 
     const auto strict = yw_test::RunProgram({YW_RUN_TOOL, "--check", "--strict", "--content", warned});
@@ -198,7 +198,7 @@ TEST(StoryWarningsRunner, StrictFailsOnAWarningOnly) {
 
     const auto quiet = yw_test::RunProgram({YW_RUN_TOOL, "--check", "--strict", "--content", clean});
     EXPECT_EQ(quiet.exit_code, 0) << quiet.out << quiet.err;
-    EXPECT_EQ(quiet.out, "0 files refused, 0 warnings (2 files checked)\n");
+    EXPECT_EQ(quiet.out, "0 files refused, 0 warnings (3 files checked)\n");
 }
 
 }  // namespace
