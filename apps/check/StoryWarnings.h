@@ -2,7 +2,7 @@
 // The author's warnings: content that loads, but holds something that can never happen as written (an
 // event nothing starts, a text code nothing fills, a region no actor can enter, a file nothing loads).
 // Each is judged from what the content holds alone: code may start events and set values, so a warning
-// says "the content never does this", not "this never happens". docs/warnings.md lists the rules.
+// says "the content never does this", not "this never happens". docs/authoring.md ("Checking a story") lists the rules.
 #include <filesystem>
 #include <vector>
 
