@@ -19,19 +19,6 @@
 #include "narrative/save/SaveSystem.h"
 
 namespace {
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 /// The save's file as seen from the data folder; the whole path only if it lies elsewhere.
 std::string SaveFile(const std::string& name) {
     const std::filesystem::path file = Yarnwick::SaveSystem::FilePath(name);
@@ -56,7 +43,7 @@ void AttachGameTrace(Yarnwick::NarrativeTrace& trace, engine::Scene& scene) {
             // What the label shows; the stored name when the display has no label.
             const engine::Text* label = d->profileName.get();
             const std::string name = label ? label->text() : engine::Settings::GetString("ProfileName", "");
-            trace.Write("profile " + d->object().Path() + " " + Quoted(name));
+            trace.Write("profile " + d->object().Path() + " " + Yarnwick::TraceQuoted(name));
         });
 
     std::vector<LevelController*> levels;
@@ -65,7 +52,7 @@ void AttachGameTrace(Yarnwick::NarrativeTrace& trace, engine::Scene& scene) {
         level->onMissionShown.AddObserver(*level, [&trace](LevelController* l) {
             const engine::Text* label = l->infoText.get();
             if (!label) return;
-            trace.Write("mission " + label->object().Path() + " " + Quoted(label->text()));
+            trace.Write("mission " + label->object().Path() + " " + Yarnwick::TraceQuoted(label->text()));
         });
 
     std::vector<CheckpointHandler*> handlers;
@@ -95,8 +82,8 @@ void AttachGameTrace(Yarnwick::NarrativeTrace& trace, engine::Scene& scene) {
     for (StorySaver* saver : savers)
         saver->onSaved.AddObserver(*saver, [&trace](StorySaver*, StorySaver::Moment moment,
                                                     const std::string& name, const engine::Status& result) {
-            std::string line =
-                std::string("storySave ") + StorySaver::MomentName(moment) + " " + Quoted(name);
+            std::string line = std::string("storySave ") + StorySaver::MomentName(moment) + " " +
+                               Yarnwick::TraceQuoted(name);
             trace.Write(result ? line + " " + SaveFile(name) : line + " failed: " + result.message());
         });
 }

@@ -19,23 +19,10 @@ std::string PathOf(const NarrativeEvent* e) {
     return e ? e->object().Path() : "-";
 }
 
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string Message(const DialogueMessage* m) {
     if (!m) return "- \"\"";
     const std::string who = m->actor ? m->actor->actor_id : "-";
-    return who + " " + Quoted(NarrativeTool::ReplaceCodes(m->text));
+    return who + " " + TraceQuoted(NarrativeTool::ReplaceCodes(m->text));
 }
 
 std::string QuestId(const QuestData* q) {
@@ -48,6 +35,19 @@ std::string Sound(const std::string& channel, const engine::AudioClip* clip, flo
     return channel + " " + (clip && !clip->path().empty() ? clip->path() : "-") + v;
 }
 }  // namespace
+
+std::string TraceQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
 
 void NarrativeTrace::Write(const std::string& text) const {
     char stamp[32];

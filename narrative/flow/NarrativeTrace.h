@@ -11,6 +11,10 @@ namespace Yarnwick {
 class NarrativeManager;
 class TheAudio;
 
+/// `text` in double quotes as the trace lines show texts: a quote or a backslash escaped with a
+/// backslash, a line break as \n, so that every text stays on its line.
+std::string TraceQuoted(const std::string& text);
+
 class NarrativeTrace {
 public:
     using Sink = std::function<void(const std::string& line)>;

@@ -18,23 +18,10 @@
 namespace Yarnwick {
 
 namespace {
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string TextLine(const DialoguePanel& p) {
     const engine::Text* title = p.title.get();
-    return "panelText " + p.object().Path() + " " + Quoted(title ? title->text() : std::string()) + " " +
-           Quoted(p.current_text);
+    return "panelText " + p.object().Path() + " " + TraceQuoted(title ? title->text() : std::string()) + " " +
+           TraceQuoted(p.current_text);
 }
 
 std::string ChoicesLine(const DialoguePanel& p) {
@@ -42,7 +29,7 @@ std::string ChoicesLine(const DialoguePanel& p) {
     if (const NarrativeEventLine* line = p.current_line.get()) {
         for (std::size_t i = 0; i < line->choices.size(); ++i) {
             const DialogueChoice* c = line->choices[i].get();
-            out += " " + std::to_string(i) + ":" + Quoted(c ? c->GetText() : std::string());
+            out += " " + std::to_string(i) + ":" + TraceQuoted(c ? c->GetText() : std::string());
         }
     }
     return out + " highlighted " + std::to_string(p.selected_arrow);
@@ -68,7 +55,7 @@ std::string JournalLine(const QuestPanel& p) {
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const QuestData& q = *shown[i];
         const char* mark = q.IsCompleted() ? "[completed]" : q.IsFailed() ? "[failed]" : "[active]";
-        out += std::string(i ? "; " : " ") + Quoted(q.GetTitle()) + " " + mark;
+        out += std::string(i ? "; " : " ") + TraceQuoted(q.GetTitle()) + " " + mark;
     }
     return out;
 }
@@ -82,11 +69,11 @@ void AttachPanelTrace(NarrativeTrace& trace, engine::Scene& scene) {
             trace.Write((shown ? "panelShow " : "panelHide ") + p->object().Path());
         });
         if (auto* box = dynamic_cast<QuestBox*>(panel))
-            box->onBoxShown.AddObserver(*box,
-                                        [&trace](QuestBox* b, QuestData* q, const std::string& heading) {
-                                            trace.Write("questBox " + b->object().Path() + " " +
-                                                        Quoted(heading) + " " + Quoted(q->GetTitle()));
-                                        });
+            box->onBoxShown.AddObserver(
+                *box, [&trace](QuestBox* b, QuestData* q, const std::string& heading) {
+                    trace.Write("questBox " + b->object().Path() + " " + TraceQuoted(heading) + " " +
+                                TraceQuoted(q->GetTitle()));
+                });
         if (auto* journal = dynamic_cast<QuestPanel*>(panel)) {
             // A hidden journal rebuilds on arrow presses too; only what the player sees is traced.
             journal->onRefresh.AddObserver(*journal, [&trace](QuestPanel* p) {

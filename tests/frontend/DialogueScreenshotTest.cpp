@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdlib>
 #include <string>
@@ -56,12 +55,7 @@ SDL_Surface* Screenshot(const std::vector<std::string>& args, const std::string&
         words.push_back(w);
     const yw_test::ProgramResult r = yw_test::RunProgram(words);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    EXPECT_NE(loaded, nullptr) << IMG_GetError();
-    if (!loaded) return nullptr;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    return s;
+    return yw_test::LoadRgba(png);
 }
 
 TEST(DialogueScreenshot, TheTypedQuestionAndItsChoicesShowLegiblyAtBothSizes) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -135,12 +134,7 @@ SDL_Surface* FarmShot(int frames, const std::string& size, const std::string& ke
     if (const char* keep = std::getenv("YW_KEEP_SCREENSHOTS"); keep && *keep && r.exit_code == 0)
         std::filesystem::copy_file(png, std::filesystem::path(keep) / (keep_as + "-" + size + ".png"),
                                    std::filesystem::copy_options::overwrite_existing);
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    EXPECT_NE(loaded, nullptr) << IMG_GetError();
-    if (!loaded) return nullptr;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    return s;
+    return yw_test::LoadRgba(png);
 }
 
 bool HaveXvfb() {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,12 +82,7 @@ SDL_Surface* MenuShot(const std::filesystem::path& data, const std::string& scri
         keep && *keep && !keep_as.empty() && r.exit_code == 0)
         std::filesystem::copy_file(png, std::filesystem::path(keep) / (keep_as + "-" + size + ".png"),
                                    std::filesystem::copy_options::overwrite_existing);
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    EXPECT_NE(loaded, nullptr) << IMG_GetError();
-    if (!loaded) return nullptr;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    return s;
+    return yw_test::LoadRgba(png);
 }
 
 const std::string kTypeRosa =

@@ -1,8 +1,24 @@
 #pragma once
 // Reading colours back from a screenshot (an RGBA surface, y counted from the picture's top).
+#include <gtest/gtest.h>
+
 #include <SDL.h>
+#include <SDL_image.h>
+
+#include <string>
 
 namespace yw_test {
+
+/// The PNG file `png` as an RGBA surface, which the caller frees; nullptr, with the test's failure
+/// recorded, when it cannot be read.
+inline SDL_Surface* LoadRgba(const std::string& png) {
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    EXPECT_NE(loaded, nullptr) << IMG_GetError();
+    if (!loaded) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    return s;
+}
 
 struct Rgb {
     int r, g, b;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,10 +80,7 @@ TEST(Window, TheScreenshotShowsTheLitBoxAtItsScreenPointAndTheClearColourInTheCo
     EXPECT_EQ(r.err.find("headless"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("stopped after 3 frames"), std::string::npos) << r.out;
 
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    ASSERT_NE(loaded, nullptr) << IMG_GetError();
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* s = yw_test::LoadRgba(png);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->w, 320);
     EXPECT_EQ(s->h, 200);
