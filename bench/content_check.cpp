@@ -1,8 +1,9 @@
-// The author's check of a content folder (yw-run --check's work, without the printing): every scene,
-// template and asset of the shipped content, and of a folder ten times its size made of copies of it
-// (each copy's files under new names beside the shipped ones, its references rewritten to them, so
-// that every copy is read in full and resolves). Nothing in a check should grow faster than the files it
-// reads. Reported: the median of each, and their ratio, which must stay under 10.
+// The author's check of a content folder (yw-run --check's work, without the printing: the faults of
+// every scene, template and asset, then the author's warnings) of the shipped content, and of a folder ten
+// times its size made of copies of it (each copy's files under new names beside the shipped ones, its
+// references rewritten to them, so that every copy is read in full and resolves). Nothing in a check should
+// grow faster than the files it reads. Reported: the median of each, and their ratio, which must stay
+// under 10.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/check/ContentCheck.h"
+#include "apps/check/StoryWarnings.h"
 #include "bench/MedianReporter.h"
 #include "engine/core/Log.h"
 
@@ -81,22 +83,33 @@ struct Folders {
         std::error_code ec;
         fs::remove_all(tenfold, ec);
         fs::create_directories(tenfold / "Scenes");
-        // The build list names the first copy's scenes.
+        // The build list names every copy's scenes, so that the warnings read each copy as they read
+        // the shipped content.
         nlohmann::json build = nlohmann::json::parse(ReadAll(shipped / "build.json"), nullptr, false);
-        if (build.is_object() && build.contains("scenes") && build["scenes"].is_array())
-            for (auto& name : build["scenes"])
-                if (name.is_string()) name = Renamed(name.get<std::string>(), 0).generic_string();
+        if (build.is_object() && build.contains("scenes") && build["scenes"].is_array()) {
+            nlohmann::json scenes = nlohmann::json::array();
+            for (int k = 0; k < kCopies; ++k)
+                for (const auto& name : build["scenes"])
+                    if (name.is_string())
+                        scenes.push_back(Renamed(name.get<std::string>(), k).generic_string());
+            build["scenes"] = scenes;
+        }
         std::ofstream(tenfold / "build.json") << build.dump();
         for (int k = 0; k < kCopies; ++k)
             WriteCopy(shipped, tenfold, k);
         const check::ContentReport a = check::CheckContent(shipped);
         const check::ContentReport b = check::CheckContent(tenfold);
+        const std::vector<check::Finding> wa = check::FindWarnings(shipped);
+        const std::vector<check::Finding> wb = check::FindWarnings(tenfold);
         shipped_files = a.files_checked;
         tenfold_files = b.files_checked;
-        if (!a.findings.empty() || !b.findings.empty())
+        if (!a.findings.empty() || !b.findings.empty() || !wa.empty() || !wb.empty()) {
+            const check::Finding* first = !b.findings.empty() ? &b.findings.front()
+                                          : !wb.empty()       ? &wb.front()
+                                                              : nullptr;
             fault = "the generated folder does not check as the shipped one does: " +
-                    (b.findings.empty() ? std::string("no findings") : check::Format(b.findings.front()));
-        else if (tenfold_files != kCopies * (shipped_files - 1) + 1)
+                    (first ? check::Format(*first) : std::string("the shipped content has findings"));
+        } else if (tenfold_files != kCopies * (shipped_files - 1) + 1)
             fault = "the generated folder has " + std::to_string(tenfold_files) + " files, not " +
                     std::to_string(kCopies * (shipped_files - 1) + 1);
     }
@@ -119,8 +132,10 @@ void Check(benchmark::State& state, const fs::path& root) {
     int files = 0;
     bench::TimeCountingAllocations(state, [&] {
         const check::ContentReport r = check::CheckContent(root);
+        const std::vector<check::Finding> warnings = check::FindWarnings(root);
         files = r.files_checked;
         benchmark::DoNotOptimize(r.findings.data());
+        benchmark::DoNotOptimize(warnings.data());
     });
     state.counters["files"] = files;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -151,18 +152,26 @@ public:
     std::vector<Finding> Run() {
         auto library = engine::ContentLibrary::Open(root_);
         if (!library) return {};
-        std::set<std::string> reached;
+        std::unordered_set<std::string> reached;
+        std::unordered_set<std::string> folders_done;
         for (const std::string& name : (*library)->BuildList()) {
             if (!(*library)->CanLoad(name)) continue;
             const std::string file = Relative((*library)->ScenePath(name), root_);
             const json* j = Json(file);
             if (!j) continue;
             // A scene that the content check refuses still says which files it means to use.
-            const std::set<std::string> files = Reach(file);
-            reached.insert(files.begin(), files.end());
+            const std::unordered_set<std::string> files = Reach(file);
+            for (const std::string& f : files) {
+                if (!IsFolderNode(f)) {
+                    reached.insert(f);
+                } else if (folders_done.insert(f).second) {
+                    const std::unordered_set<std::string>& inner = FolderReach(f);
+                    reached.insert(inner.begin(), inner.end());
+                }
+            }
             auto scene = engine::LoadSceneFile((*library)->ScenePath(name));
             if (!scene) continue;
-            CheckScene(name, file, *j, **scene);
+            CheckScene(name, file, *j, **scene, files);
             scenes_.push_back(std::move(scene).value());
         }
         CheckEvents();
@@ -210,6 +219,10 @@ private:
         std::vector<ActorShape> actors;
         std::vector<RegionUse> regions;
     };
+    static void Append(SceneWorld& to, const SceneWorld& from) {
+        to.actors.insert(to.actors.end(), from.actors.begin(), from.actors.end());
+        to.regions.insert(to.regions.end(), from.regions.begin(), from.regions.end());
+    }
 
     // ---- files
 
@@ -269,28 +282,67 @@ private:
         const fs::path dir = root_ / "Resources" / folder;
         // A folder that leaves Resources/ is one LoadAll would not read.
         if (!engine::content::IsContentPath(folder) || !fs::is_directory(dir, ec)) return;
-        for (auto it = fs::recursive_directory_iterator(dir, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec)) out.push_back(Relative(it->path(), root_));
+        out.push_back(std::string(kFolderNode) + folder);
     }
 
-    // Every file reachable from `start`, `start` included.
-    std::set<std::string> Reach(const std::string& start) {
-        std::set<std::string> seen{start};
+    // A folder a loader registers whole stands for all its files in a scene's reach: every scene whose
+    // loader names it reaches the same files, which are listed and followed once (FolderReach), so
+    // that the work grows with the content and not with scenes times folder.
+    static constexpr std::string_view kFolderNode = "folder:";
+    static bool IsFolderNode(const std::string& n) { return n.rfind(kFolderNode, 0) == 0; }
+
+    // Every file that the folder node `node` brings in: its files and what they reach.
+    const std::unordered_set<std::string>& FolderReach(const std::string& node) {
+        if (auto it = folder_reach_.find(node); it != folder_reach_.end()) return it->second;
+        // An empty entry while the folder is followed: a loader inside it that names it again adds
+        // nothing new.
+        folder_reach_.emplace(node, std::unordered_set<std::string>{});
+        std::error_code ec;
+        const fs::path dir = root_ / "Resources" / node.substr(kFolderNode.size());
+        std::vector<std::string> listed;
+        for (auto it = fs::recursive_directory_iterator(dir, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file(ec)) listed.push_back(Relative(it->path(), root_));
+        std::unordered_set<std::string> all;
+        for (const std::string& f : listed)
+            for (const std::string& r : Reach(f)) {
+                if (!IsFolderNode(r)) {
+                    all.insert(r);
+                } else if (r != node) {
+                    const std::unordered_set<std::string>& inner = FolderReach(r);
+                    all.insert(inner.begin(), inner.end());
+                }
+            }
+        std::unordered_set<std::string>& kept = folder_reach_[node];
+        kept = std::move(all);
+        return kept;
+    }
+
+    // Every file reachable from `start`, `start` included, with the folders that loaders register
+    // whole as folder nodes (FolderReach has their files).
+    std::unordered_set<std::string> Reach(const std::string& start) {
+        std::unordered_set<std::string> seen{start};
         std::vector<std::string> todo{start};
         while (!todo.empty()) {
             const std::string file = todo.back();
             todo.pop_back();
+            if (IsFolderNode(file)) continue;
             const std::string ext = fs::path(file).extension().string();
             if (ext != ".json") continue;
-            const json* j = Json(file);
-            if (!j) continue;
-            std::vector<std::string> next;
-            Scan(*j, next);
-            for (std::string& n : next)
-                if (seen.insert(n).second) todo.push_back(std::move(n));
+            for (const std::string& n : Named(file))
+                if (seen.insert(n).second) todo.push_back(n);
         }
         return seen;
+    }
+
+    // The files that the JSON file `file` names itself (Scan), read once: every scene whose loader
+    // registers a folder reaches each file of it, and a content of many scenes asks again and again.
+    const std::vector<std::string>& Named(const std::string& file) {
+        auto it = named_.find(file);
+        if (it != named_.end()) return it->second;
+        std::vector<std::string> next;
+        if (const json* j = Json(file)) Scan(*j, next);
+        return named_.emplace(file, std::move(next)).first->second;
     }
 
     // ---- where loaded objects are written
@@ -368,7 +420,7 @@ private:
     // ---- a scene
 
     void CheckScene(const std::string& name, const std::string& file, const json& j,
-                    const engine::Scene& scene) {
+                    const engine::Scene& scene, const std::unordered_set<std::string>& reached) {
         // A file's object paths start at its own top level: the scene's objects, or the template's root.
         std::vector<std::pair<std::string, std::vector<const engine::SceneObject*>>> trees;
         std::vector<const engine::SceneObject*> roots;
@@ -379,23 +431,53 @@ private:
                 MapObject(*scene.roots()[i], (*objects)[i], file, "/objects/" + std::to_string(i), 0);
         }
         trees.emplace_back(file, std::move(roots));
-        for (const std::string& f : Reach(file)) {
+        // A template reads the same in every scene that reaches it: it is mapped and walked the first
+        // time, and later scenes take what it holds for their regions from then. (Every scene whose
+        // loader registers a folder reaches each template its definitions name.)
+        SceneWorld world;
+        const auto consider = [&](const std::string& f) {
+            if (auto seen = template_world_.find(f); seen != template_world_.end()) {
+                Append(world, seen->second);
+                return;
+            }
             const json* tj = f.rfind("Resources/", 0) == 0 ? Json(f) : nullptr;
             if (!tj || !tj->is_object() || !tj->contains("template") || !(*tj)["template"].is_object())
-                continue;
+                return;
             const std::string path = ResourcePath(f);
             auto t = engine::Resources::LoadTemplate(path);
-            if (!t) continue;
+            if (!t) return;
             MapObject(**t, (*tj)["template"], f, "/template", 0);
             trees.emplace_back(f, std::vector<const engine::SceneObject*>{*t});
+        };
+        std::vector<std::string> new_folders;
+        for (const std::string& f : reached) {
+            if (!IsFolderNode(f)) {
+                consider(f);
+            } else if (auto w = folder_world_.find(f); w != folder_world_.end()) {
+                Append(world, w->second);
+            } else {
+                for (const std::string& g : FolderReach(f))
+                    if (!reached.count(g)) consider(g);
+                new_folders.push_back(f);
+            }
         }
         tops_.clear();
         for (const auto& [f, tops] : trees)
             tops_[f] = tops;
-        SceneWorld world;
-        for (const auto& [f, tops] : trees)
+        for (const auto& [f, tops] : trees) {
+            const bool is_template = f != file;
+            SceneWorld own;
             for (const engine::SceneObject* o : tops)
-                Walk(*o, f, world);
+                Walk(*o, f, is_template ? own : world);
+            if (!is_template) continue;
+            Append(world, own);
+            template_world_.emplace(f, std::move(own));
+        }
+        for (const std::string& node : new_folders) {
+            SceneWorld& fw = folder_world_[node];
+            for (const std::string& g : FolderReach(node))
+                if (auto w = template_world_.find(g); w != template_world_.end()) Append(fw, w->second);
+        }
         CheckRegions(name, world);
     }
 
@@ -748,7 +830,7 @@ private:
         }
     }
 
-    void CheckUnused(const std::set<std::string>& reached) {
+    void CheckUnused(const std::unordered_set<std::string>& reached) {
         std::error_code ec;
         const fs::path dir = root_ / "Resources";
         if (!fs::is_directory(dir, ec)) return;
@@ -797,13 +879,17 @@ private:
     }
 
     fs::path root_;
-    std::map<std::string, json> json_;
+    std::unordered_map<std::string, json> json_;
+    std::unordered_map<std::string, std::vector<std::string>> named_;  // Named()
+    std::unordered_map<std::string, SceneWorld> template_world_;       // what each walked template holds
+    std::unordered_map<std::string, std::unordered_set<std::string>> folder_reach_;  // FolderReach()
+    std::unordered_map<std::string, SceneWorld> folder_world_;  // what a folder's templates hold
     std::unordered_map<const engine::SceneObject*, Loc> object_loc_;
     std::unordered_map<const engine::Component*, Loc> comp_loc_;
-    std::map<std::string, std::vector<const engine::SceneObject*>> tops_;
+    std::unordered_map<std::string, std::vector<const engine::SceneObject*>> tops_;
     std::vector<std::unique_ptr<engine::Scene>> scenes_;
-    std::map<std::string, EventInfo> events_;
-    std::set<std::string> started_;
+    std::unordered_map<std::string, EventInfo> events_;
+    std::unordered_set<std::string> started_;
     std::map<char, std::set<std::string>> set_;
     std::vector<CodeUse> codes_;
     std::vector<Finding> findings_;
