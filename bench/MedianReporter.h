@@ -13,6 +13,28 @@
 
 namespace bench {
 
+/// A benchmark program's stage (the scene its benchmarks time), made on first use and kept for the
+/// life of the process, so that every benchmark of the program times the same running scene.
+template <class Stage>
+Stage& KeptStage() {
+    static Stage* stage = new Stage();
+    return *stage;
+}
+
+/// Whether a benchmark that counts allocations may run: it is skipped, with `fault`, when its stage was
+/// not set up (`ok` false), and when this build does not count malloc.
+inline bool ReadyToCount(benchmark::State& state, bool ok, const char* fault) {
+    if (!ok) {
+        state.SkipWithError(fault);
+        return false;
+    }
+    if (!MallocIsCounted()) {
+        state.SkipWithError("malloc is not counted");
+        return false;
+    }
+    return true;
+}
+
 // Prints as usual and keeps the median time, the median of each counter and the mean allocation count
 // of each benchmark.
 class MedianReporter : public benchmark::ConsoleReporter {

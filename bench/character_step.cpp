@@ -67,20 +67,11 @@ struct Stage {
 };
 
 Stage& TheStage() {
-    static Stage* stage = new Stage();
-    return *stage;
+    return bench::KeptStage<Stage>();
 }
 
 bool Ready(benchmark::State& state, const Stage& s) {
-    if (!s.ok) {
-        state.SkipWithError("the character is not walking on the floor");
-        return false;
-    }
-    if (!bench::MallocIsCounted()) {
-        state.SkipWithError("malloc is not counted");
-        return false;
-    }
-    return true;
+    return bench::ReadyToCount(state, s.ok, "the character is not walking on the floor");
 }
 
 void Report(benchmark::State& state, long long allocations) {

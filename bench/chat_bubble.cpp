@@ -81,20 +81,11 @@ struct Stage {
 };
 
 Stage& TheStage() {
-    static Stage* stage = new Stage();
-    return *stage;
+    return bench::KeptStage<Stage>();
 }
 
 bool Ready(benchmark::State& state, const Stage& s) {
-    if (!s.ok) {
-        state.SkipWithError("the bubble was not placed over the keeper");
-        return false;
-    }
-    if (!bench::MallocIsCounted()) {
-        state.SkipWithError("malloc is not counted");
-        return false;
-    }
-    return true;
+    return bench::ReadyToCount(state, s.ok, "the bubble was not placed over the keeper");
 }
 
 void BM_FrameWithBubble(benchmark::State& state) {

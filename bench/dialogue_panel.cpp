@@ -91,20 +91,12 @@ struct Stage {
 };
 
 Stage& TheStage() {
-    static Stage* stage = new Stage();
-    return *stage;
+    return bench::KeptStage<Stage>();
 }
 
 void BM_TypingFrame(benchmark::State& state) {
     Stage& s = TheStage();
-    if (!s.ok) {
-        state.SkipWithError("the panel did not start typing the message");
-        return;
-    }
-    if (!bench::MallocIsCounted()) {
-        state.SkipWithError("malloc is not counted");
-        return;
-    }
+    if (!bench::ReadyToCount(state, s.ok, "the panel did not start typing the message")) return;
     long long allocations = 0;
     for (auto _ : state) {
         if (s.panel->IsTextAnimCompleted()) {

@@ -73,20 +73,11 @@ struct Stage {
 };
 
 Stage& TheStage() {
-    static Stage* stage = new Stage();
-    return *stage;
+    return bench::KeptStage<Stage>();
 }
 
 bool Ready(benchmark::State& state, const Stage& s) {
-    if (!s.ok) {
-        state.SkipWithError("the camera scene did not start with its controls");
-        return false;
-    }
-    if (!bench::MallocIsCounted()) {
-        state.SkipWithError("malloc is not counted");
-        return false;
-    }
-    return true;
+    return bench::ReadyToCount(state, s.ok, "the camera scene did not start with its controls");
 }
 
 void BM_FrameWithCamera(benchmark::State& state) {

@@ -102,20 +102,11 @@ struct Stage {
 };
 
 Stage& TheStage() {
-    static Stage* stage = new Stage();
-    return *stage;
+    return bench::KeptStage<Stage>();
 }
 
 bool Ready(benchmark::State& state, const Stage& s) {
-    if (!s.ok) {
-        state.SkipWithError("the box, the bubble or the resting animator was not set up");
-        return false;
-    }
-    if (!bench::MallocIsCounted()) {
-        state.SkipWithError("malloc is not counted");
-        return false;
-    }
-    return true;
+    return bench::ReadyToCount(state, s.ok, "the box, the bubble or the resting animator was not set up");
 }
 
 template <class Body>

@@ -92,8 +92,7 @@ struct Stage {
 };
 
 Stage& TheStage() {
-    static Stage* stage = new Stage();
-    return *stage;
+    return bench::KeptStage<Stage>();
 }
 
 void BM_RefreshPanel(benchmark::State& state) {
