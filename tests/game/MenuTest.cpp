@@ -26,6 +26,7 @@
 #include "game/Registration.h"
 #include "narrative/Registration.h"
 #include "narrative/ui/NarrativeControls.h"
+#include "tests/support/PlayScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -63,21 +64,7 @@ protected:
         engine::Status st = run_->LoadScene(scene);
         ASSERT_TRUE(st) << st.message();
     }
-    /// Plays `script`, its times counted from now, to its end and two frames after.
-    void Play(const std::string& script) {
-        auto parsed = engine::InputScript::Parse(script, "script");
-        ASSERT_TRUE(parsed) << parsed.message();
-        engine::InputScript shifted;
-        for (engine::InputAction a : parsed->actions()) {
-            a.time += run_->elapsed();
-            shifted.Add(std::move(a));
-        }
-        run_->SetScript(std::move(shifted));
-        while (!run_->script().finished())
-            run_->Step();
-        run_->StepFrames(2);
-        ASSERT_TRUE(run_->script_fault()) << run_->script_fault().message();
-    }
+    void Play(const std::string& script) { yw_test::PlayFromNow(*run_, script); }
     engine::SceneObject* Find(const std::string& path) { return run_->scene()->Find(path); }
     std::string Label(const std::string& path) { return Find(path)->GetComponent<engine::Text>()->text(); }
     const engine::Sprite* Shown() {

@@ -20,6 +20,7 @@
 #include "game/ImageSelector.h"
 #include "game/ProfileManager.h"
 #include "game/Registration.h"
+#include "tests/support/PlayScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -51,21 +52,7 @@ protected:
         engine::Status st = run_->LoadScene("ProfileDemo");
         ASSERT_TRUE(st) << st.message();
     }
-    /// Plays `script`, its times counted from now, to its end and two frames after.
-    void Play(const std::string& script) {
-        auto parsed = engine::InputScript::Parse(script, "script");
-        ASSERT_TRUE(parsed) << parsed.message();
-        engine::InputScript shifted;
-        for (engine::InputAction a : parsed->actions()) {
-            a.time += run_->elapsed();
-            shifted.Add(std::move(a));
-        }
-        run_->SetScript(std::move(shifted));
-        while (!run_->script().finished())
-            run_->Step();
-        run_->StepFrames(2);
-        ASSERT_TRUE(run_->script_fault()) << run_->script_fault().message();
-    }
+    void Play(const std::string& script) { yw_test::PlayFromNow(*run_, script); }
     engine::SceneObject* Find(const std::string& path) { return run_->scene()->Find(path); }
     const engine::Text& Label(const std::string& path) { return *Find(path)->GetComponent<engine::Text>(); }
     Color PhotoColour(int i) {

@@ -9,6 +9,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "tests/support/PlayScript.h"
 #include "tests/support/TempFolder.h"
 
 namespace engine::testing {
@@ -59,21 +60,7 @@ protected:
         values_ = field_->onValueChanged.Connect([this](const std::string& v) { changes_.push_back(v); });
         ends_ = field_->onEndEdit.Connect([this](const std::string& v) { end_edits_.push_back(v); });
     }
-    /// Plays `script`, its times counted from now, to its end and two frames after.
-    void Play(const std::string& script) {
-        auto parsed = InputScript::Parse(script, "script");
-        ASSERT_TRUE(parsed) << parsed.message();
-        InputScript shifted;
-        for (InputAction a : parsed->actions()) {
-            a.time += run_.elapsed();
-            shifted.Add(std::move(a));
-        }
-        run_.SetScript(std::move(shifted));
-        while (!run_.script().finished())
-            run_.Step();
-        run_.StepFrames(2);
-        ASSERT_TRUE(run_.script_fault()) << run_.script_fault().message();
-    }
+    void Play(const std::string& script) { yw_test::PlayFromNow(run_, script); }
 
     yw_test::TempFolder folder_{"yw-field"};
     HeadlessRunner run_;
