@@ -20,6 +20,7 @@
 #include "narrative/ui/PanelTrace.h"
 #include "narrative/ui/TheUI.h"
 #include "tests/narrative/support/FlowFixture.h"
+#include "tests/narrative/ui/ShippedUiKit.h"
 #include "tests/support/ReadFile.h"
 
 namespace Yarnwick::testing {
@@ -28,23 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-class PanelDemoTest : public FlowTest {
+class PanelDemoTest : public ShippedUiTest {
 protected:
     void SetUp() override {
-        FlowTest::SetUp();
-        run->frame_duration = 1.0f / 64;
-        // Other tests of this program load assets of the same paths from their own folders.
-        engine::Resources::UnloadAllForTests();
-        ASSERT_TRUE(run->OpenContent(YW_CONTENT_DIR));
-        attached_ = run->runtime().onSceneLoaded.Connect([this](engine::Scene& scene) {
-            if (NarrativeManager* m = NarrativeManager::Get()) trace.Attach(*m);
-            AttachPanelTrace(trace, scene);
-        });
-    }
-    void TearDown() override {
-        engine::Input::SetScreenSize(engine::Input::kDefaultScreenWidth, engine::Input::kDefaultScreenHeight);
-        FlowTest::TearDown();
-        engine::Resources::UnloadAllForTests();
+        ShippedUiTest::SetUp();
+        TraceEveryScene();
     }
     void Play(bool with_script) {
         if (with_script) {
@@ -55,11 +44,6 @@ protected:
         }
         ASSERT_TRUE(run->LoadScene("PanelDemo"));
     }
-    const engine::Rect& RectOf(const std::string& path) const {
-        return Find<engine::RectTransform>(path)->screen_rect();
-    }
-
-    engine::Connection attached_;
 };
 
 std::vector<std::string> WithoutTimes(std::vector<std::string> lines) {
@@ -91,14 +75,6 @@ TEST_F(PanelDemoTest, TheScriptPicksTheFirstChoiceAndItsEventPlaysOut) {
             "panelText /UI/Dialogue \"Lighthouse Keeper\" " + thanks, "onDialogueMessageEnd keeper " + thanks,
             "onEventEnd /Events/LightIt", "panelHide /UI/Dialogue"));
     EXPECT_FALSE(Object("/UI/Dialogue")->active_self());
-}
-
-bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x_max() <= outer.x_max() &&
-           inner.y_max() <= outer.y_max();
-}
-bool Apart(const engine::Rect& a, const engine::Rect& b) {
-    return a.x_max() <= b.x || b.x_max() <= a.x || a.y_max() <= b.y || b.y_max() <= a.y;
 }
 
 // Every part of the panel lies on the screen and inside the panel, no two parts overlap, and every

@@ -23,6 +23,7 @@
 #include "narrative/ui/QuestBox.h"
 #include "narrative/ui/QuestPanel.h"
 #include "tests/narrative/support/FlowFixture.h"
+#include "tests/narrative/ui/ShippedUiKit.h"
 
 namespace Yarnwick::testing {
 namespace {
@@ -301,35 +302,13 @@ TEST_F(QuestBoxTest, WithoutAManagerNothingIsSubscribedAndTheBoxStaysOff) {
 
 // The shipped box: the UI template in the journal demo scene, which starts six errands at once (one
 // completed, one failed), clicked through an input script.
-class ShippedQuestBoxTest : public FlowTest {
+class ShippedQuestBoxTest : public ShippedUiTest {
 protected:
-    void SetUp() override {
-        FlowTest::SetUp();
-        run->frame_duration = 1.0f / 64;
-        // Other tests of this program load assets of the same paths from their own folders.
-        engine::Resources::UnloadAllForTests();
-        ASSERT_TRUE(run->OpenContent(YW_CONTENT_DIR));
-    }
-    void TearDown() override {
-        engine::Input::SetScreenSize(engine::Input::kDefaultScreenWidth, engine::Input::kDefaultScreenHeight);
-        FlowTest::TearDown();
-        engine::Resources::UnloadAllForTests();
-    }
     void Play(const std::string& script) {
         auto parsed = engine::InputScript::Parse(script, "box.input");
         ASSERT_TRUE(parsed) << parsed.message();
         run->SetScript(std::move(parsed).value());
         ASSERT_TRUE(run->LoadScene("JournalDemo"));
-    }
-    const engine::Rect& RectOf(const std::string& path) const {
-        return Find<engine::RectTransform>(path)->screen_rect();
-    }
-    static bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
-        return inner.x >= outer.x && inner.y >= outer.y && inner.x_max() <= outer.x_max() &&
-               inner.y_max() <= outer.y_max();
-    }
-    static bool Apart(const engine::Rect& a, const engine::Rect& b) {
-        return a.x_max() <= b.x || b.x_max() <= a.x || a.y_max() <= b.y || b.y_max() <= a.y;
     }
 };
 

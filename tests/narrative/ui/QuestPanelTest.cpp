@@ -22,6 +22,7 @@
 #include "narrative/ui/QuestPanelFilter.h"
 #include "narrative/ui/QuestPanelLine.h"
 #include "tests/narrative/ui/DialogueFixture.h"
+#include "tests/narrative/ui/ShippedUiKit.h"
 #include "tests/support/ReadFile.h"
 
 namespace Yarnwick::testing {
@@ -490,23 +491,11 @@ TEST_F(QuestPanelTest, TheTraceShowsTheRowsWhenTheJournalOpensOrItsFilterChanges
 
 // The shipped journal: the UI template in the journal demo scene, which starts six errands, played by its
 // script (the journal key, then the up arrow for all quests).
-class ShippedJournalTest : public FlowTest {
+class ShippedJournalTest : public ShippedUiTest {
 protected:
     void SetUp() override {
-        FlowTest::SetUp();
-        run->frame_duration = 1.0f / 64;
-        // Other tests of this program load assets of the same paths from their own folders.
-        engine::Resources::UnloadAllForTests();
-        ASSERT_TRUE(run->OpenContent(YW_CONTENT_DIR));
-        attached_ = run->runtime().onSceneLoaded.Connect([this](engine::Scene& scene) {
-            if (NarrativeManager* m = NarrativeManager::Get()) trace.Attach(*m);
-            AttachPanelTrace(trace, scene);
-        });
-    }
-    void TearDown() override {
-        engine::Input::SetScreenSize(engine::Input::kDefaultScreenWidth, engine::Input::kDefaultScreenHeight);
-        FlowTest::TearDown();
-        engine::Resources::UnloadAllForTests();
+        ShippedUiTest::SetUp();
+        TraceEveryScene();
     }
     void Play(const std::string& extra = "") {
         const std::filesystem::path file =
@@ -516,20 +505,7 @@ protected:
         run->SetScript(std::move(script).value());
         ASSERT_TRUE(run->LoadScene("JournalDemo"));
     }
-    const engine::Rect& RectOf(const std::string& path) const {
-        return Find<engine::RectTransform>(path)->screen_rect();
-    }
-
-    engine::Connection attached_;
 };
-
-bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x_max() <= outer.x_max() &&
-           inner.y_max() <= outer.y_max();
-}
-bool Apart(const engine::Rect& a, const engine::Rect& b) {
-    return a.x_max() <= b.x || b.x_max() <= a.x || a.y_max() <= b.y || b.y_max() <= a.y;
-}
 
 // The Journal button only opens (on an open journal it starts again on the active errands); the
 // journal's own Close button closes it.
