@@ -12,6 +12,7 @@
 
 #include "bench/AllocCounter.h"
 #include "bench/MedianReporter.h"
+#include "bench/StoryBench.h"
 #include "engine/content/ContentFiles.h"
 #include "engine/content/Resources.h"
 #include "engine/scene/Runtime.h"
@@ -39,12 +40,7 @@ struct Stage {
     bool ok = false;
 
     Stage() {
-        RegisterNarrativeTypes();
-        const auto dir = std::filesystem::temp_directory_path() / "yw-bench-bubble";
-        std::filesystem::create_directories(dir);
-        engine::DataFolder::SetOverride(dir);
-        NarrativeData::Unload();
-        engine::Resources::SetRoot(std::filesystem::path(YW_CONTENT_DIR) / "Resources");
+        bench::ReadyStoryScene("yw-bench-bubble");
         auto scene = engine::LoadSceneText(R"({ "scene": "Bench", "objects": [
             { "name": "Narrative", "components": [ { "$type": "NarrativeManager" } ] },
             { "name": "Camera", "tag": "MainCamera", "position": [0, 3, -6], "rotation": { "euler": [28, 10, 0] },

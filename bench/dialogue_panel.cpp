@@ -15,6 +15,7 @@
 #include "bench/AllocCounter.h"
 #include "bench/MedianReporter.h"
 #include "bench/SampleText.h"
+#include "bench/StoryBench.h"
 #include "engine/content/ContentFiles.h"
 #include "engine/content/Resources.h"
 #include "engine/scene/Runtime.h"
@@ -50,12 +51,7 @@ struct Stage {
 
     Stage() {
         engine::Locale::SetCurrent("en-US");
-        RegisterNarrativeTypes();
-        const auto dir = std::filesystem::temp_directory_path() / "yw-bench-dialogue";
-        std::filesystem::create_directories(dir);
-        engine::DataFolder::SetOverride(dir);
-        NarrativeData::Unload();
-        engine::Resources::SetRoot(std::filesystem::path(YW_CONTENT_DIR) / "Resources");
+        bench::ReadyStoryScene("yw-bench-dialogue");
         auto scene = engine::LoadSceneText(R"({ "scene": "Bench", "objects": [
             { "name": "Narrative", "components": [ { "$type": "NarrativeManager" }, { "$type": "NarrativeControls" } ] },
             { "name": "UI", "template": "Templates/UI" },
