@@ -108,13 +108,7 @@ TEST_F(PanelDemoTest, ThePanelWithItsQuestionAndChoicesFitsLargeAndSmallScreens)
             labels.push_back("/UI/Dialogue/Choice" + std::to_string(i) + "/Label");
         for (const std::string& path : labels) {
             SCOPED_TRACE(path);
-            const engine::Text* label = Find<engine::Text>(path);
-            const engine::Rect& r = RectOf(path);
-            const engine::TextBounds b = label->layout().Bounds();
-            EXPECT_FALSE(label->text().empty());
-            EXPECT_LE(b.width, r.width);
-            EXPECT_LE(b.height, r.height);
-            EXPECT_GE(label->laid_pixel_size(), w == 640 ? 10.5f : 21.0f);  // not too small to read
+            ExpectReadable(*Find<engine::Text>(path), w);
         }
     }
 }

@@ -586,12 +586,7 @@ TEST_F(ShippedJournalTest, TheOpenJournalAndItsButtonFitLargeAndSmallScreens) {
         }
         for (const engine::Text* label : labels) {
             SCOPED_TRACE(label->text());
-            const engine::Rect& r = label->GetComponent<engine::RectTransform>()->screen_rect();
-            const engine::TextBounds b = label->layout().Bounds();
-            EXPECT_FALSE(label->text().empty());
-            EXPECT_LE(b.width, r.width);
-            EXPECT_LE(b.height, r.height);
-            EXPECT_GE(label->laid_pixel_size(), w == 640 ? 10.5f : 21.0f);  // not too small to read
+            ExpectReadable(*label, w);
         }
     }
 }

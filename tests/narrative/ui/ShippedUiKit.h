@@ -8,6 +8,7 @@
 #include "engine/core/Callback.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "narrative/ui/PanelTrace.h"
 #include "tests/narrative/support/FlowFixture.h"
 
@@ -40,6 +41,16 @@ protected:
     static bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
         return inner.x >= outer.x && inner.y >= outer.y && inner.x_max() <= outer.x_max() &&
                inner.y_max() <= outer.y_max();
+    }
+    /// A label a player can read: text in it, laid out within its rectangle, at a size not too small
+    /// for the window (`width` 640 or 1280 points).
+    static void ExpectReadable(const engine::Text& label, int width) {
+        const engine::Rect& r = label.GetComponent<engine::RectTransform>()->screen_rect();
+        const engine::TextBounds b = label.layout().Bounds();
+        EXPECT_FALSE(label.text().empty());
+        EXPECT_LE(b.width, r.width);
+        EXPECT_LE(b.height, r.height);
+        EXPECT_GE(label.laid_pixel_size(), width == 640 ? 10.5f : 21.0f);
     }
     static bool Apart(const engine::Rect& a, const engine::Rect& b) {
         return a.x_max() <= b.x || b.x_max() <= a.x || a.y_max() <= b.y || b.y_max() <= a.y;
