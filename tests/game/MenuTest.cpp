@@ -26,6 +26,7 @@
 #include "game/Registration.h"
 #include "narrative/Registration.h"
 #include "narrative/ui/NarrativeControls.h"
+#include "tests/game/LaunchKit.h"
 #include "tests/support/PlayScript.h"
 #include "tests/support/TempFolder.h"
 
@@ -54,16 +55,7 @@ protected:
     }
 
     /// Starts the game afresh at `scene`: the settings store closed and opened again.
-    void Launch(const std::string& scene) {
-        run_.reset();
-        Settings::Close();
-        engine::EventSystem::Reset();
-        run_ = std::make_unique<engine::HeadlessRunner>();
-        run_->frame_duration = 1.0f / 64;
-        ASSERT_TRUE(run_->OpenContent(YW_CONTENT_DIR));
-        engine::Status st = run_->LoadScene(scene);
-        ASSERT_TRUE(st) << st.message();
-    }
+    void Launch(const std::string& scene) { yw_test::Relaunch(run_, scene); }
     void Play(const std::string& script) { yw_test::PlayFromNow(*run_, script); }
     engine::SceneObject* Find(const std::string& path) { return run_->scene()->Find(path); }
     std::string Label(const std::string& path) { return Find(path)->GetComponent<engine::Text>()->text(); }

@@ -20,6 +20,7 @@
 #include "game/ImageSelector.h"
 #include "game/ProfileManager.h"
 #include "game/Registration.h"
+#include "tests/game/LaunchKit.h"
 #include "tests/support/PlayScript.h"
 #include "tests/support/TempFolder.h"
 
@@ -42,16 +43,7 @@ protected:
     }
 
     /// Starts the game afresh: the settings store closed and opened again, the scene loaded anew.
-    void Launch() {
-        run_.reset();
-        Settings::Close();
-        engine::EventSystem::Reset();
-        run_ = std::make_unique<engine::HeadlessRunner>();
-        run_->frame_duration = 1.0f / 64;
-        ASSERT_TRUE(run_->OpenContent(YW_CONTENT_DIR));
-        engine::Status st = run_->LoadScene("ProfileDemo");
-        ASSERT_TRUE(st) << st.message();
-    }
+    void Launch() { yw_test::Relaunch(run_, "ProfileDemo"); }
     void Play(const std::string& script) { yw_test::PlayFromNow(*run_, script); }
     engine::SceneObject* Find(const std::string& path) { return run_->scene()->Find(path); }
     const engine::Text& Label(const std::string& path) { return *Find(path)->GetComponent<engine::Text>(); }
